@@ -1,0 +1,44 @@
+# libkq_tw.so, the filter module: C ABI only, no C++ runtime, no exported
+# name beyond the list in filter/exports.map.
+add_library(kq_tw SHARED
+  filter/do_nothing.cpp
+  filter/exported_data.cpp
+  filter/info.cpp
+  filter/proc_record.cpp
+  filter/routine_table.cpp
+  filter/state_block.cpp
+  filter/stream_open.cpp
+  stream/layout_index.cpp
+  stream/local_up.cpp
+  stream/tw_stream.cpp
+  decoder/bracketed_code.cpp
+  decoder/code_line.cpp
+  decoder/dot_command.cpp
+  decoder/layout_interpreter.cpp
+  decoder/line_start.cpp
+  decoder/number_reader.cpp
+  decoder/ruler.cpp
+  decoder/text_decoder.cpp
+)
+target_include_directories(kq_tw PRIVATE ${PROJECT_SOURCE_DIR})
+kq_warnings(kq_tw)
+target_compile_options(kq_tw PRIVATE -fno-exceptions -fno-rtti -fno-threadsafe-statics
+                                     -fvisibility=hidden -fvisibility-inlines-hidden)
+set(kq_exports ${PROJECT_SOURCE_DIR}/filter/exports.map)
+target_link_options(kq_tw PRIVATE -Wl,--version-script=${kq_exports} -Wl,-z,relro -Wl,-z,now
+                                  -Wl,--enable-new-dtags)
+if(NOT KQ_SANITIZE)
+  # A sanitizer runtime comes from the executable, so only a plain build can
+  # insist that every name resolves.
+  target_link_options(kq_tw PRIVATE -Wl,--no-undefined)
+endif()
+# Linking as C keeps libstdc++ out: the module uses only the C library.
+set_target_properties(kq_tw PROPERTIES
+  LINKER_LANGUAGE C
+  LINK_DEPENDS ${kq_exports}
+  BUILD_WITH_INSTALL_RPATH ON
+  INSTALL_RPATH "$ORIGIN")
+# The host imports come from libkq_host.so, found beside the module.
+target_link_libraries(kq_tw PRIVATE kq_host)
+
+install(TARGETS kq_tw LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -1,0 +1,167 @@
+// VwStreamRead: one read of the text body. It first brings the host's
+// formatting state up to date, then decodes byte by byte until the host
+// stops it at a break, the text body ends, or the input ends.
+#include "decoder/attributes.h"
+#include "decoder/bracketed_code.h"
+#include "decoder/layout_interpreter.h"
+#include "decoder/line_start.h"
+#include "filter/export.h"
+#include "filter/keywords.h"
+#include "filter/output_calls.h"
+#include "stream/layout_index.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kSignaturePluses = 3;
+constexpr int kSignatureWordBytes = 8;
+
+// Three plus signs and "LIFETREE". A byte that breaks a run of plus signs is
+// not looked at again; after a failed word the scan goes on after its bytes.
+void scan_signature(TwStream* s, TwProc* p) {
+    for (;;) {
+        int b = 0;
+        int pluses = 0;
+        while (pluses < kSignaturePluses && (b = read_byte(s)) == '+') ++pluses;
+        if (pluses < kSignaturePluses) {
+            if (b == kEnd) return;
+            continue;
+        }
+        uint8_t word[kSignatureWordBytes + 1];
+        for (int i = 0; i < kSignatureWordBytes; ++i) word[i] = lookahead_byte(b = read_byte(s));
+        word[kSignatureWordBytes] = 0;
+        if (matches_keyword(p, kKeywordSignature, word) || b == kEnd) return;
+    }
+}
+
+void first_read(TwStream* s, TwProc* p) {
+    TwSave& v = p->save;
+    scan_signature(s, p);
+    v.windowStarts[0] = position(s);
+    build_layout_index(s, p, 0);
+    v.firstRead = 0;
+    v.savedPos = 0;
+    seek(s, 0);
+    interpret_layout(v.layoutNo, s, p);
+    put_alignment(p, 1); // whatever the first layout set
+    v.alignment = 1;
+    put_font_size(p, v.fontSize);
+}
+
+void later_read(TwStream* s, TwProc* p) {
+    TwSave& v = p->save;
+    v.savedPos = position(s);
+    put_font_size(p, v.fontSize);
+    interpret_layout(v.layoutNo, s, p); // leaves the stream at savedPos
+}
+
+// The attributes that are on, the alignment and the spacing, so that the
+// host's state is complete wherever the read begins.
+void report_state(TwProc* p) {
+    const TwSave& v = p->save;
+    static constexpr int kReportOrder[] = {2, 12, 4, 11, 10, 8};
+    for (int code : kReportOrder) {
+        if (attribute_on(v, code)) put_attribute(p, code, true);
+    }
+    put_alignment(p, v.alignment);
+    put_spacing(p);
+}
+
+// 0x18 and 0x19 never leave attributes 10 and 11 on together: each first
+// switches the other one's attribute off, else toggles its own.
+void attribute_pair(TwProc* p, int own, int other) {
+    TwSave& v = p->save;
+    if (attribute_on(v, other)) {
+        switch_attribute(p, other, false);
+    } else {
+        toggle_attribute(p, own);
+    }
+}
+
+void paragraph_end_attributes(TwProc* p) {
+    static constexpr int kOffOrder[] = {11, 10, 4, 8, 2, 12};
+    for (int code : kOffOrder) {
+        if (attribute_on(p->save, code)) switch_attribute(p, code, false);
+    }
+}
+
+int32_t decode(TwStream* s, TwProc* p) {
+    int b = read_byte(s);
+    bool lineStart = true;
+    int16_t tabCount = 0;  // tabs since the line began
+    uint16_t charCount = 0; // text bytes since the read began or the last paragraph end
+
+    for (;;) {
+        if (lineStart) {
+            lineStart = false;
+            b = line_start(s, p, b);
+            if (b == kEndRead) return 0;
+        }
+        if (b >= 0x20) { // text
+            put_char(p, b);
+            ++charCount;
+            b = read_byte(s);
+            continue;
+        }
+        switch (b) {
+        case kEnd:
+            put_end_break(p);
+            return -1;
+        case 0x00: put_special_char(p, SO_SPECIAL_NUL); break;
+        case 0x08: bracketed_code(s, p, tabCount); break;
+        case 0x09: // tab
+            ++tabCount;
+            put_special_char(p, SO_SPECIAL_TAB);
+            break;
+        case 0x0A: { // line feed: a break before any text of the paragraph, else a space
+            bool broke = charCount == 0;
+            if (broke) {
+                if (put_break_stops(p)) return 0;
+            } else {
+                put_char(p, ' ');
+            }
+            int c;
+            do c = read_byte(s);
+            while (c == ' ');
+            b = line_start_check(s, p, c);
+            if (b == kEndRead) return 0;
+            tabCount = 0;
+            lineStart = broke;
+            continue; // b is the next byte to decode
+        }
+        case 0x12: toggle_attribute(p, 2); break;
+        case 0x14: // paragraph end and its two bytes
+            read_byte(s);
+            read_byte(s);
+            paragraph_end_attributes(p);
+            if (put_break_stops(p)) return 0;
+            tabCount = 0;
+            charCount = 0;
+            lineStart = true;
+            break;
+        case 0x16: put_special_char(p, SO_SPECIAL_0x16); break;
+        case 0x18: attribute_pair(p, 11, 10); break;
+        case 0x19: attribute_pair(p, 10, 11); break;
+        case 0x1C: toggle_attribute(p, 12); break;
+        case 0x1D: toggle_attribute(p, 8); break;
+        case 0x1F: toggle_attribute(p, 4); break;
+        default: break; // 0x01-0x07, 0x0B-0x11, 0x13, 0x15, 0x17, 0x1A, 0x1B, 0x1E: nothing
+        }
+        b = read_byte(s);
+    }
+}
+
+} // namespace
+
+} // namespace tw
+
+TW_EXPORT int32_t VwStreamRead(TwStream* stream, TwProc* proc) {
+    if (proc->save.firstRead != 0) {
+        tw::first_read(stream, proc);
+    } else {
+        tw::later_read(stream, proc);
+    }
+    tw::report_state(proc);
+    return tw::decode(stream, proc);
+}

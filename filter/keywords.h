@@ -1,0 +1,46 @@
+// The format's marker strings, reached through TwProc.keywords (TwInit), and
+// the two ways the format compares and reads short look-ahead fields.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+#include "filter/tw_proc.h"
+
+namespace tw {
+
+enum Keyword {
+    kKeywordLayoutTag = 0, // ";MR"
+    kKeywordSignature = 1, // "LIFETREE"
+    kKeywordLayout = 2,    // "..LAYOUT"
+    kKeywordTwfmt = 3,     // "..TWFMT "
+    kKeywordLytPlus = 4,   // "..LYT ++"
+    kKeywordDotDot = 5,    // ".."
+    kKeywordLytSpace = 6,  // "..LYT "
+};
+
+constexpr int kKeywordSize = 10;
+
+// Look-ahead bytes stand for themselves; the end of input stands as 0xFF.
+inline uint8_t lookahead_byte(int b) { return b < 0 ? 0xFF : static_cast<uint8_t>(b); }
+
+// The bytes as a NUL-terminated string against the keyword: a NUL among the
+// bytes ends them early.
+inline bool matches_keyword(const TwProc* p, Keyword k, const uint8_t* nulTerminated) {
+    return strcmp(reinterpret_cast<const char*>(nulTerminated), p->save.keywords + k * kKeywordSize)
+        == 0;
+}
+
+// A decimal field read as strtol(base 10) reads it, locale-free: leading
+// white space, an optional sign, digits up to the first non-digit or NUL.
+inline int32_t decimal_field(const uint8_t* nulTerminated) {
+    const uint8_t* c = nulTerminated;
+    while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
+    bool negative = *c == '-';
+    if (*c == '+' || *c == '-') ++c;
+    int32_t value = 0;
+    for (; *c >= '0' && *c <= '9'; ++c) value = value * 10 + (*c - '0');
+    return negative ? -value : value;
+}
+
+} // namespace tw
