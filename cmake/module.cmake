@@ -1,6 +1,6 @@
 # libkq_tw.so, the filter module: C ABI only, no C++ runtime, no exported
 # name beyond the list in filter/exports.map.
-add_library(kq_tw SHARED
+add_library(kq_tw_objects OBJECT
   filter/do_nothing.cpp
   filter/exported_data.cpp
   filter/info.cpp
@@ -20,10 +20,12 @@ add_library(kq_tw SHARED
   decoder/ruler.cpp
   decoder/text_decoder.cpp
 )
-target_include_directories(kq_tw PRIVATE ${PROJECT_SOURCE_DIR})
-kq_warnings(kq_tw)
-target_compile_options(kq_tw PRIVATE -fno-exceptions -fno-rtti -fno-threadsafe-statics
-                                     -fvisibility=hidden -fvisibility-inlines-hidden)
+target_include_directories(kq_tw_objects PUBLIC ${PROJECT_SOURCE_DIR})
+kq_warnings(kq_tw_objects)
+target_compile_options(kq_tw_objects PRIVATE -fno-exceptions -fno-rtti -fno-threadsafe-statics
+                                             -fvisibility=hidden -fvisibility-inlines-hidden)
+
+add_library(kq_tw SHARED $<TARGET_OBJECTS:kq_tw_objects>)
 set(kq_exports ${PROJECT_SOURCE_DIR}/filter/exports.map)
 target_link_options(kq_tw PRIVATE -Wl,--version-script=${kq_exports} -Wl,-z,relro -Wl,-z,now
                                   -Wl,--enable-new-dtags)
@@ -42,3 +44,9 @@ set_target_properties(kq_tw PROPERTIES
 target_link_libraries(kq_tw PRIVATE kq_host)
 
 install(TARGETS kq_tw LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# The same objects as a static library, for tests that call the stream and
+# decoder operations directly.
+add_library(kq_tw_internal STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:kq_tw_objects>)
+target_include_directories(kq_tw_internal PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kq_tw_internal PUBLIC kq_host)

@@ -1,0 +1,97 @@
+#include "recorder.h"
+
+#include <algorithm>
+
+#include "host/output_routines.h"
+#include "tw_module.h"
+
+namespace kqtest {
+
+namespace {
+
+Recorder* check(void* user1, void* user2) {
+    Recorder* r = static_cast<Recorder*>(user1);
+    if (user2 != r->user2Tag()) ++r->userMismatches;
+    return r;
+}
+
+std::string line(const char* name, std::initializer_list<int64_t> args) {
+    std::string s = name;
+    for (int64_t a : args) s += " " + std::to_string(a);
+    return s;
+}
+
+int32_t on_char(uint16_t ch, void* u1, void* u2) {
+    check(u1, u2)->calls.push_back(line("char", {ch}));
+    return 0;
+}
+int32_t on_special(int32_t code, void* u1, void* u2) {
+    check(u1, u2)->calls.push_back(line("special", {code}));
+    return 0;
+}
+int32_t on_tab(const SoTabStop* t, void* u1, void* u2) {
+    check(u1, u2)->calls.push_back(line("tab", {t->kind, t->alignChar, t->zero, t->position}));
+    return 0;
+}
+int32_t on_break(int32_t kind, int32_t zero, void* u1, void* u2) {
+    Recorder* r = check(u1, u2);
+    r->calls.push_back(zero == 0 ? line("break", {kind}) : line("break", {kind, zero}));
+    ++r->breaks;
+    return r->breakAnswer ? r->breakAnswer(kind, r->breaks) : 0;
+}
+int32_t on_section(int32_t a, int32_t b, int32_t c, void* u1, void* u2) {
+    check(u1, u2)->calls.push_back(line("section", {a, b, c}));
+    return 7; // not looked at
+}
+int32_t on_font_size(uint16_t size, void* u1, void* u2) {
+    check(u1, u2)->calls.push_back(line("fontsize", {size}));
+    return 0;
+}
+int32_t on_spacing(int32_t three, uint32_t value, int32_t z1, int32_t z2, void* u1, void* u2) {
+    check(u1, u2)->calls.push_back(line("spacing", {three, value, z1, z2}));
+    return 0;
+}
+int32_t on_format(int32_t sel, int32_t a, int32_t b, int32_t c, void* u1, void* u2) {
+    check(u1, u2)->calls.push_back(line("format", {sel, a, b, c}));
+    return 0;
+}
+
+template <typename Fn>
+void* address(Fn fn) {
+    return reinterpret_cast<void*>(fn);
+}
+
+} // namespace
+
+void Recorder::install(const TwModule& m, TwProc* proc) {
+    m.setSoRtn(SO_PUTCHAR, address(on_char), proc);
+    m.setSoRtn(SO_PUTSPECIALCHAR, address(on_special), proc);
+    m.setSoRtn(SO_PUTTABSTOP, address(on_tab), proc);
+    m.setSoRtn(SO_PUTBREAK, address(on_break), proc);
+    m.setSoRtn(SO_PUTSECTION, address(on_section), proc);
+    m.setSoRtn(SO_PUTFONTSIZE, address(on_font_size), proc);
+    m.setSoRtn(SO_PUTSPACING, address(on_spacing), proc);
+    m.setSoRtn(SO_PUTFORMAT, address(on_format), proc);
+    m.setUser(this, user2Tag(), proc);
+}
+
+void Recorder::stop_at(std::vector<int> breakNumbers) {
+    breakAnswer = [numbers = std::move(breakNumbers)](int32_t kind, int n) {
+        return kind == SO_BREAK_TEXT
+                    && std::find(numbers.begin(), numbers.end(), n) != numbers.end()
+                 ? 1
+                 : 0;
+    };
+}
+
+void Recorder::stop_at_every_break() {
+    breakAnswer = [](int32_t kind, int) { return kind == SO_BREAK_TEXT ? 1 : 0; };
+}
+
+std::string join(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+}
+
+} // namespace kqtest
