@@ -28,6 +28,8 @@ extern "C" {
 
 void* SYSNativeAlloc(uint32_t size) {
     auto& c = kqtest::memory_service();
+    c.log += 'A';
+    c.lastAllocSize = size;
     if (c.allocFault.fires(++c.allocCalls)) return nullptr;
     Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + size));
     if (b == nullptr) return nullptr;
@@ -35,11 +37,13 @@ void* SYSNativeAlloc(uint32_t size) {
     b->locks = 0;
     std::memset(b->bytes, 0xA5, size);
     ++c.live;
+    c.lastHandle = b;
     return b;
 }
 
 void* SYSNativeLock(void* handle) {
     auto& c = kqtest::memory_service();
+    c.log += 'L';
     if (c.lockFault.fires(++c.lockCalls)) return nullptr;
     Block* b = static_cast<Block*>(handle);
     ++b->locks;
@@ -47,12 +51,17 @@ void* SYSNativeLock(void* handle) {
 }
 
 void SYSNativeUnlock(void* handle) {
-    ++kqtest::memory_service().unlockCalls;
+    auto& c = kqtest::memory_service();
+    c.log += 'U';
+    c.lastUnlocked = handle;
+    ++c.unlockCalls;
     --static_cast<Block*>(handle)->locks;
 }
 
 void SYSNativeFree(void* handle) {
     auto& c = kqtest::memory_service();
+    c.log += 'F';
+    c.lastFreed = handle;
     ++c.freeCalls;
     --c.live;
     std::free(handle);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "memory_host_file.h"
 
@@ -17,6 +18,11 @@ struct MemoryServiceControl {
     uint64_t unlockCalls = 0;
     uint64_t freeCalls = 0;
     uint64_t live = 0; // handles allocated and not freed
+    uint32_t lastAllocSize = 0; // size asked by the last SYSNativeAlloc
+    void* lastHandle = nullptr; // handle of the last successful SYSNativeAlloc
+    void* lastUnlocked = nullptr;
+    void* lastFreed = nullptr;
+    std::string log;            // one letter per call in order: A alloc, L lock, U unlock, F free
 
     void reset() { *this = MemoryServiceControl{}; }
 };
