@@ -27,8 +27,11 @@ target_compile_options(kq_tw_objects PRIVATE -fno-exceptions -fno-rtti -fno-thre
 
 add_library(kq_tw SHARED $<TARGET_OBJECTS:kq_tw_objects>)
 set(kq_exports ${PROJECT_SOURCE_DIR}/filter/exports.map)
+# -Bsymbolic: the module's own references to its exported names (the routine
+# table, SODummy, TwInit, VwTwOverlayId) bind to its own definitions, even in
+# a host process that defines the same names.
 target_link_options(kq_tw PRIVATE -Wl,--version-script=${kq_exports} -Wl,-z,relro -Wl,-z,now
-                                  -Wl,--enable-new-dtags)
+                                  -Wl,--enable-new-dtags -Wl,-Bsymbolic)
 if(NOT KQ_SANITIZE)
   # A sanitizer runtime comes from the executable, so only a plain build can
   # insist that every name resolves.
