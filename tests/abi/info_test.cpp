@@ -27,6 +27,8 @@ struct FixedAnswer {
     std::vector<uint8_t> bytes; // little-endian, exactly as wide as the answer
 };
 
+void PrintTo(const FixedAnswer& c, std::ostream* os) { *os << "type " << c.type; }
+
 class Info : public ::testing::TestWithParam<FixedAnswer> {};
 
 TEST_P(Info, WritesExactlyItsValue) {

@@ -59,6 +59,8 @@ struct OptionCase {
     uint32_t bufSize;
 };
 
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
 class BufferSize : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(BufferSize, FollowsOption112) {

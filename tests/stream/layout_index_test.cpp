@@ -43,6 +43,10 @@ struct Delivery {
     uint32_t maxRead;
 };
 
+void PrintTo(const Delivery& d, std::ostream* os) {
+    *os << "buffer " << d.bufSize << " read " << d.maxRead;
+}
+
 class LayoutIndex : public ::testing::TestWithParam<Delivery> {
 protected:
     LayoutIndex() {

@@ -114,6 +114,8 @@ struct ScriptRun {
     uint32_t maxRead;
 };
 
+void PrintTo(const ScriptRun& r, std::ostream* os) { *os << r.script.name << " read " << r.maxRead; }
+
 class ReadSize : public ::testing::TestWithParam<ScriptRun> {};
 
 TEST_P(ReadSize, ResultsFollowTheFileBytes) {
@@ -126,7 +128,8 @@ TEST_P(ReadSize, ResultsFollowTheFileBytes) {
     }
     // Every Read asks for the whole buffer, whatever the host delivered before.
     for (const HostCall& c : t.file.calls) {
-        if (c.op == HostOp::Read) ASSERT_EQ(c.arg, run.script.bufSize);
+        int64_t asked = c.op == HostOp::Read ? c.arg : run.script.bufSize;
+        ASSERT_EQ(asked, run.script.bufSize);
     }
 }
 

@@ -108,6 +108,8 @@ struct PositioningCase {
     bool uses64;
 };
 
+void PrintTo(const PositioningCase& c, std::ostream* os) { *os << c.name; }
+
 class RefillPositioning : public ::testing::TestWithParam<PositioningCase> {};
 
 TEST_P(RefillPositioning, TellAndSeekComeFromOnePair) {
