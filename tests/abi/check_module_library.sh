@@ -74,6 +74,15 @@ done
 # No C++ static constructors or destructors of the module's own.
 if nm "$module" | grep -q '_GLOBAL__sub_I'; then fail "the module has static constructors"; fi
 
+# No writable data of the module's own: what lives in .data and .bss belongs
+# to the linker and the C start files (version is checked above).
+if [ "$sanitized" = 0 ]; then
+  startup="_DYNAMIC _GLOBAL_OFFSET_TABLE_ __TMC_END__ __dso_handle completed.0
+__do_global_dtors_aux_fini_array_entry __frame_dummy_init_array_entry version"
+  writable=$(nm "$module" | awk '$2 ~ /^[bBdD]$/ {print $3}' | grep -vxF -f <(printf '%s\n' $startup) || true)
+  [ -z "$writable" ] || fail "the module keeps writable data: $(echo $writable)"
+fi
+
 # Run-time needs: libc and libkq_host.so only, found beside the module.
 needed=$(readelf -dW "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
 runpath=$(readelf -dW "$module" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
