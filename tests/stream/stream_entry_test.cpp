@@ -143,7 +143,7 @@ TEST_F(Resume, NumberOfAThousandOrMoreMakesOnlyTheSeek) {
         d.proc()->save.layoutNo = n;
         SavedState before = d.save();
         d.file().clear_calls();
-        d.seek();
+        EXPECT_EQ(TwModule::get().streamSeek(d.stream(), d.proc()), 0);
         EXPECT_THAT(take_calls(d.file()), ElementsAre("Seek(8)")) << n;
         EXPECT_EQ(d.save(), before) << n;
     }
@@ -169,6 +169,27 @@ TEST_F(Resume, NegativeNumberRebuildsWindowZeroFirst) {
                 ElementsAre("Seek(" + std::to_string(windowStart) + ")", "GetInfo",
                             "Tell64=" + std::to_string(windowStart), "Read(2048)=" + rest, "Seek(8)"));
     EXPECT_EQ(d.proc()->save.windowBase, 0);
+}
+
+TEST_F(Resume, FailedHostSeekIsNotReported) {
+    TestDocument d(document());
+    d.recorder().stop_at_every_break();
+    d.read();
+    d.tell();
+    SavedState state = d.save();
+    d.recorder().calls.clear();
+    d.read();
+    Calls continuation = d.recorder().calls;
+    d.read_to_end();
+
+    d.restore(state);
+    d.file().seekFault = {d.file().seekCalls + 1, false};
+    d.file().clear_calls();
+    EXPECT_EQ(TwModule::get().streamSeek(d.stream(), d.proc()), 0);
+    EXPECT_THAT(take_calls(d.file()), ElementsAre("Seek(8)!"));
+    d.recorder().calls.clear();
+    d.read();
+    EXPECT_EQ(d.recorder().calls, continuation);
 }
 
 // The seek back to savedPos at the end of the layout fails: the stream stays
