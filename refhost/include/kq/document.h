@@ -1,0 +1,92 @@
+// One open document: the module's record and stream over a host file, the
+// output calls delivered to a sink, reading, bookmarks.
+#ifndef KQ_DOCUMENT_H
+#define KQ_DOCUMENT_H
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "host/filter_entry.h"
+#include "kq/input_file.h"
+#include "kq/module.h"
+#include "kq/sink.h"
+
+namespace kq {
+
+namespace detail {
+// What the output trampolines keep for one document, reached through user2.
+struct ReadState {
+    std::exception_ptr error; // the sink's exception, held until the read ends
+    int32_t lastBreakKind = 0;
+};
+} // namespace detail
+
+// How a read ended.
+enum class ReadEnd {
+    Stopped,  // the sink answered true to a break within the text
+    TextEnd,  // the line that ends the text body
+    InputEnd  // the end of the input (or a failed host Read)
+};
+
+// A reading position taken at a stop: the module's saved decoding state,
+// with the position stored in it. It can be resumed on the same document or
+// on any other document open on the same bytes.
+class Bookmark {
+public:
+    bool empty() const noexcept { return save_.empty(); }
+
+private:
+    friend class Document;
+    std::vector<unsigned char> save_;
+};
+
+// The calls on one document, in the order the module relies on:
+//   constructor: VwAllocProc, VwLocalUp, VwSetSoRtn for the eight output
+//                routines, VwSetUser, VwStreamOpen
+//   read():      VwStreamRead; bookmark(): VwStreamTell and a copy of the
+//                saved state; resume(): the copy put back and VwStreamSeek
+//   destructor:  VwLocalDown, VwFreeProc
+// The output routines are trampolines that find the sink through user1 and
+// this document's read state through user2. Documents share nothing, so
+// different documents may be used on different threads at once; one
+// document is used by one thread at a time. The module, the file and the
+// sink must outlive the document.
+class Document {
+public:
+    // Throws std::bad_alloc when the module cannot allocate its record or
+    // stream.
+    Document(const Module& module, InputFile& file, Sink& sink);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // One VwStreamRead. An exception thrown by the sink is held until the
+    // read ends (the read is made to stop at the next break) and rethrown
+    // here; the document's position is then undefined until a resume.
+    ReadEnd read();
+    // VwStreamSection: one on_section call.
+    void section();
+
+    // Where the next read begins: call between reads, typically after a read
+    // that ended with ReadEnd::Stopped.
+    Bookmark bookmark();
+    // Returns to a bookmark: the next read begins there and reports the
+    // whole formatting state again.
+    void resume(const Bookmark& mark);
+
+    // What VwStreamOpen reported: format id, flags and name.
+    const StreamInfo& info() const noexcept { return info_; }
+
+private:
+    const Routines& rtns_;
+    uint32_t saveSize_;
+    TwProc* proc_ = nullptr;
+    TwStream* stream_ = nullptr;
+    StreamInfo info_{};
+    detail::ReadState state_;
+};
+
+} // namespace kq
+
+#endif

@@ -1,0 +1,20 @@
+// The exception the reference host throws when a module cannot be used.
+#ifndef KQ_ERROR_H
+#define KQ_ERROR_H
+
+#include <stdexcept>
+#include <string>
+
+namespace kq {
+
+// A module that cannot be loaded or lacks an entry point; the message names
+// the library and carries the dynamic loader's own text. Failures of the
+// operating system on input files are std::system_error instead.
+class ModuleError : public std::runtime_error {
+public:
+    explicit ModuleError(const std::string& what) : std::runtime_error(what) {}
+};
+
+} // namespace kq
+
+#endif
