@@ -1,0 +1,130 @@
+// html: one <p> per paragraph with its layout as inline CSS, attributes as
+// spans with tw-* classes, a page as <hr class="tw-page">; the whole inside
+// <div class="tw-document">, with -s inside a page with a style sheet.
+#include <fmt/format.h>
+
+#include "paragraph_model.h"
+
+namespace twconv {
+
+namespace {
+
+constexpr const char* kStyleSheet = R"(.tw-document p { margin: 0; white-space: pre-wrap; }
+.tw-bold { font-weight: bold; }
+.tw-italic { font-style: italic; }
+.tw-underline { text-decoration: underline; }
+.tw-strike { text-decoration: line-through; }
+.tw-underline.tw-strike { text-decoration: underline line-through; }
+.tw-sup { vertical-align: super; font-size: smaller; }
+.tw-sub { vertical-align: sub; font-size: smaller; }
+.tw-page { border: 0; break-after: page; }
+)";
+
+// Twips as points: at most two decimals, no trailing zeros.
+std::string points(int32_t twips) {
+    int64_t t = twips;
+    std::string sign = t < 0 ? "-" : "";
+    if (t < 0) t = -t;
+    int64_t hundredths = (t % 20) * 5;
+    if (hundredths == 0) return fmt::format("{}{}pt", sign, t / 20);
+    if (hundredths % 10 == 0) return fmt::format("{}{}.{}pt", sign, t / 20, hundredths / 10);
+    return fmt::format("{}{}.{:02}pt", sign, t / 20, hundredths);
+}
+
+void escape(std::string& out, std::string_view s) {
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+}
+
+class HtmlSink final : public ParagraphModel {
+public:
+    HtmlSink(Writer& out, const CodePage& cp, bool standalone, std::string title)
+        : ParagraphModel(out, cp), standalone_(standalone), title_(std::move(title)) {}
+
+private:
+    void begin_document(std::string& out) override {
+        if (standalone_) {
+            out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+            escape(out, title_);
+            out += "</title>\n<style>\n";
+            out += kStyleSheet;
+            out += "</style>\n</head>\n<body>\n";
+        }
+        out += "<div class=\"tw-document\">\n";
+    }
+    void end_document(std::string& out) override {
+        out += "</div>\n";
+        if (standalone_) out += "</body>\n</html>\n";
+    }
+    void layout_applied(std::string&, const Layout&, int, uint16_t) override {}
+
+    void open_paragraph(std::string& out, const Paragraph& p) override {
+        const Layout& l = p.layout;
+        out += "<p style=\"text-align:";
+        out += alignment_name(l.alignment);
+        if (l.left != 0) out += ";margin-left:" + points(l.left);
+        if (l.right != 0) out += ";margin-right:" + points(l.right);
+        if (l.firstLine != 0) out += ";text-indent:" + points(l.firstLine);
+        if (l.spacing != 0) out += ";line-height:" + points(int32_t(l.spacing));
+        if (p.size != 0) out += fmt::format(";font-size:{}pt", p.size);
+        out += '"';
+        if (!l.tabs.empty()) {
+            out += " data-tab-stops=\"";
+            for (std::size_t i = 0; i < l.tabs.size(); ++i) {
+                const SoTabStop& t = l.tabs[i];
+                if (i != 0) out += ' ';
+                out += tab_kind_name(t.kind);
+                if (t.kind == 4) out += t.alignChar == ',' ? "-comma" : "-point";
+                out += ':' + points(t.position);
+            }
+            out += '"';
+        }
+        out += p.empty ? "><br>" : ">";
+    }
+    void close_paragraph(std::string& out) override { out += "</p>\n"; }
+
+    void open_run(std::string& out, const Run& run) override {
+        spanOpen_ = run.attributes != 0 || run.sizeDiffers;
+        if (!spanOpen_) return;
+        out += "<span";
+        if (run.attributes != 0) {
+            out += " class=\"";
+            bool first = true;
+            for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
+                if ((run.attributes & (AttributeSet{1} << i)) == 0) continue;
+                if (!first) out += ' ';
+                out += kAttributes[i].cssClass;
+                first = false;
+            }
+            out += '"';
+        }
+        if (run.sizeDiffers && run.size != 0) out += fmt::format(" style=\"font-size:{}pt\"", run.size);
+        out += '>';
+    }
+    void close_run(std::string& out) override {
+        if (spanOpen_) out += "</span>";
+        spanOpen_ = false;
+    }
+    void text(std::string& out, std::string_view utf8) override { escape(out, utf8); }
+    void page_break(std::string& out) override { out += "<hr class=\"tw-page\">\n"; }
+
+    bool standalone_;
+    std::string title_;
+    bool spanOpen_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<FormatSink> make_html_sink(Writer& out, const CodePage& cp, bool standalone,
+                                           const std::string& title) {
+    return std::make_unique<HtmlSink>(out, cp, standalone, title);
+}
+
+} // namespace twconv

@@ -1,0 +1,86 @@
+// json: {"format":"TotalWord","blocks":[...]} with one block a line: the
+// layouts applied, the paragraphs with their runs, the page breaks.
+// Indents, spacing and tab positions are in twips, type sizes in points.
+#include <fmt/format.h>
+
+#include "json_text.h"
+#include "paragraph_model.h"
+
+namespace twconv {
+
+namespace {
+
+class JsonSink final : public ParagraphModel {
+public:
+    using ParagraphModel::ParagraphModel;
+
+private:
+    void begin_document(std::string& out) override { out += "{\"format\":\"TotalWord\",\"blocks\":["; }
+    void end_document(std::string& out) override { out += "\n]}\n"; }
+
+    void begin_block(std::string& out, const char* type) {
+        out += blocks_++ == 0 ? "\n" : ",\n";
+        out += fmt::format("{{\"type\":\"{}\"", type);
+    }
+    static void formatting(std::string& out, const Layout& l) {
+        out += fmt::format(",\"align\":\"{}\",\"indent\":{{\"left\":{},\"right\":{},\"first\":{}}}"
+                           ",\"spacing\":{}",
+                           alignment_name(l.alignment), l.left, l.right, l.firstLine, l.spacing);
+    }
+
+    void layout_applied(std::string& out, const Layout& l, int index, uint16_t size) override {
+        begin_block(out, "layout");
+        out += fmt::format(",\"index\":{}", index);
+        formatting(out, l);
+        out += fmt::format(",\"size\":{},\"tabs\":[", size);
+        for (std::size_t i = 0; i < l.tabs.size(); ++i) {
+            const SoTabStop& t = l.tabs[i];
+            out += i == 0 ? "{" : ",{";
+            out += fmt::format("\"kind\":\"{}\"", tab_kind_name(t.kind));
+            if (t.kind == 4) out += ",\"char\":" + json_string(std::string(1, char(t.alignChar)));
+            out += fmt::format(",\"position\":{}}}", t.position);
+        }
+        out += "]}";
+    }
+    void open_paragraph(std::string& out, const Paragraph& p) override {
+        begin_block(out, "paragraph");
+        out += fmt::format(",\"layout\":{}", p.layoutIndex);
+        formatting(out, p.layout);
+        out += fmt::format(",\"size\":{},\"runs\":[", p.size);
+        runs_ = 0;
+    }
+    void close_paragraph(std::string& out) override { out += "]}"; }
+
+    void open_run(std::string& out, const Run& run) override {
+        out += runs_++ == 0 ? "{" : ",{";
+        if (run.attributes != 0) {
+            out += "\"attrs\":[";
+            bool first = true;
+            for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
+                if ((run.attributes & (AttributeSet{1} << i)) == 0) continue;
+                out += fmt::format("{}\"{}\"", first ? "" : ",", kAttributes[i].name);
+                first = false;
+            }
+            out += "],";
+        }
+        if (run.sizeDiffers) out += fmt::format("\"size\":{},", run.size);
+        out += "\"text\":\"";
+    }
+    void close_run(std::string& out) override { out += "\"}"; }
+    void text(std::string& out, std::string_view utf8) override { append_json_escaped(out, utf8); }
+    void page_break(std::string& out) override {
+        begin_block(out, "page");
+        out += "}";
+    }
+
+    int blocks_ = 0;
+    int runs_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<FormatSink> make_json_sink(Writer& out, const CodePage& cp) {
+    return std::make_unique<JsonSink>(out, cp);
+}
+
+} // namespace twconv

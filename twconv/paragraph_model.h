@@ -1,0 +1,112 @@
+// What html and json share: the formatting state a host keeps from the
+// output calls, and the document cut into paragraphs, runs and page breaks.
+//
+// - A paragraph ends at each break (an empty one when nothing came since the
+//   last), at a page and at the end. Its alignment, indents, spacing and tab
+//   stops are those in force when it ends, so that a placement or an indent
+//   reported inside it applies to it; its type size is the one in force at
+//   its first character. The content of a paragraph is held until it ends,
+//   up to 64 KiB; a longer one is written with the state at that point.
+// - A run is text with one set of attributes and one type size.
+// - A page break ends the paragraph, and the break that ends its line makes
+//   no further paragraph.
+// - Each list of tab stops (format 21 ... 23) ends a layout application.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format_sink.h"
+
+namespace twconv {
+
+// Character attributes by code, in the order they are written.
+struct Attribute {
+    int32_t code;
+    const char* name;      // in json
+    const char* cssClass;  // in html
+};
+inline constexpr Attribute kAttributes[] = {
+    {2, "bold", "tw-bold"},           {4, "italic", "tw-italic"},
+    {8, "underline", "tw-underline"}, {10, "superscript", "tw-sup"},
+    {11, "subscript", "tw-sub"},      {12, "strikethrough", "tw-strike"},
+};
+using AttributeSet = unsigned; // bit i: kAttributes[i] is on
+
+struct Layout {
+    int32_t alignment = 1; // 1 left, 2 right, 3 centre, 4 justified
+    int32_t left = 0;      // indents in twips
+    int32_t right = 0;
+    int32_t firstLine = 0; // relative to the left indent
+    uint32_t spacing = 0;  // line spacing in twips; 0 until reported
+    std::vector<SoTabStop> tabs;
+};
+
+const char* alignment_name(int32_t code); // "left", "right", "center", "justify"
+const char* tab_kind_name(int32_t kind);  // "left", "right", "center", "decimal"
+
+class ParagraphModel : public FormatSink {
+public:
+    ParagraphModel(Writer& out, const CodePage& cp) : FormatSink(out), cp_(cp) {}
+
+    void on_char(uint16_t ch) override;
+    void on_special_char(int32_t code) override;
+    void on_tab_stop(const SoTabStop& stop) override;
+    bool on_break(int32_t kind, int32_t zero) override;
+    void on_font_size(uint16_t size) override;
+    void on_spacing(int32_t three, uint32_t value, int32_t zero1, int32_t zero2) override;
+    void on_format(int32_t selector, int32_t a, int32_t b, int32_t c) override;
+    void start() override;
+    void finish() override;
+
+protected:
+    struct Paragraph {
+        const Layout& layout;
+        int layoutIndex; // of the last layout applied, -1 before any
+        uint16_t size;   // type size at the first character, 0 if none reported
+        bool empty;
+    };
+    struct Run {
+        AttributeSet attributes;
+        uint16_t size;
+        bool sizeDiffers; // from the paragraph's
+    };
+
+    // The renderer: each appends to `out`.
+    virtual void begin_document(std::string& out) = 0;
+    virtual void end_document(std::string& out) = 0;
+    // A layout's tab list ended: the state then, with the type size in force.
+    virtual void layout_applied(std::string& out, const Layout& layout, int index, uint16_t size) = 0;
+    virtual void open_paragraph(std::string& out, const Paragraph& p) = 0;
+    virtual void close_paragraph(std::string& out) = 0;
+    virtual void open_run(std::string& out, const Run& run) = 0;
+    virtual void close_run(std::string& out) = 0;
+    // UTF-8 text of a run, to be escaped.
+    virtual void text(std::string& out, std::string_view utf8) = 0;
+    virtual void page_break(std::string& out) = 0;
+
+private:
+    void content(std::string_view utf8);
+    void end_paragraph();
+    void write_header();
+    void emit(std::string& block);
+
+    const CodePage& cp_;
+    Layout layout_;
+    int layoutIndex_ = -1;
+    AttributeSet attributes_ = 0;
+    uint16_t fontSize_ = 0;
+
+    bool inParagraph_ = false;
+    bool headerWritten_ = false;
+    bool runOpen_ = false;
+    Run run_{};
+    uint16_t paragraphSize_ = 0;
+    bool pageEndedLine_ = false;
+    std::string body_;    // the open paragraph's content not yet written
+    std::string scratch_; // blocks outside paragraphs
+};
+
+} // namespace twconv

@@ -1,0 +1,34 @@
+#include "writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace twconv {
+
+Writer::Writer(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+
+void Writer::flush() { flush_buffer(); }
+
+void Writer::flush_buffer() {
+    write_all(buffer_, used_);
+    used_ = 0;
+}
+
+void Writer::write_through(std::string_view bytes) {
+    for (char c : bytes) chars_ += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    write_all(bytes.data(), bytes.size());
+}
+
+void Writer::write_all(const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw OutputError(name_ + ": cannot write: " + std::strerror(n < 0 ? errno : EIO));
+        data += n;
+        size -= std::size_t(n);
+    }
+}
+
+} // namespace twconv

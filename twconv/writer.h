@@ -1,0 +1,52 @@
+// Buffered output to a file descriptor that counts the characters it writes
+// and reports a failed write as an OutputError naming the destination.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace twconv {
+
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Writer {
+public:
+    // `name` is what error messages call the destination.
+    Writer(int fd, std::string name);
+    ~Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void write(std::string_view bytes) {
+        if (bytes.size() > kCapacity - used_) flush_buffer();
+        if (bytes.size() >= kCapacity) return write_through(bytes);
+        bytes.copy(buffer_ + used_, bytes.size());
+        used_ += bytes.size();
+        for (char c : bytes) chars_ += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+    // Writes what is buffered; throws OutputError.
+    void flush();
+
+    // Unicode characters written so far (the UTF-8 bytes that begin one).
+    uint64_t chars() const noexcept { return chars_; }
+    const std::string& name() const noexcept { return name_; }
+
+private:
+    static constexpr std::size_t kCapacity = 64 * 1024;
+    void flush_buffer();
+    void write_through(std::string_view bytes);
+    void write_all(const char* data, std::size_t size);
+
+    int fd_;
+    std::string name_;
+    std::size_t used_ = 0;
+    uint64_t chars_ = 0;
+    char buffer_[kCapacity];
+};
+
+} // namespace twconv
