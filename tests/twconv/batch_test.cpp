@@ -1,0 +1,233 @@
+// Batches: input order whatever the number of workers, --output-dir that
+// mirrors names and never touches an input, --files-from, jsonl records,
+// --fail-fast, the summary.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "doc_builder.h"
+#include "twconv_runner.h"
+
+namespace kqtest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Document i of a batch: its own text, attributes and paragraphs.
+std::string numbered_document(int i) {
+    std::string body = "Document " + std::to_string(i) + "\x14\r\n";
+    for (int p = 0; p < i % 4 + 1; ++p)
+        body += "Para\x12graph\x12 " + std::to_string(p) + "\twith \x1f" "tabs\x1f\x14\r\n";
+    return tw_document(body, {{1, "\\05;/50;+0A;", i % 2 ? "FJt;TS12;" : "TS10;RP1;"}});
+}
+
+std::vector<std::string> write_batch(const ScratchDir& dir, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back("in/d" + std::to_string(i) + ".tw");
+        dir.write(names.back(), numbered_document(i));
+    }
+    return names;
+}
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The timing is the one field that differs between runs.
+std::string without_times(const std::string& s) {
+    std::string t = std::regex_replace(s, std::regex("\"ms\":[0-9]+"), "\"ms\":0");
+    return std::regex_replace(t, std::regex(" in [0-9.]+ s\n"), " in 0 s\n");
+}
+
+// Where "Document i" stands (and not "Document i0").
+std::size_t position_of_document(const std::string& out, int i) {
+    const std::string word = "Document " + std::to_string(i);
+    for (std::size_t at = out.find(word); at != std::string::npos; at = out.find(word, at + 1))
+        if (!std::isdigit(static_cast<unsigned char>(out[at + word.size()]))) return at;
+    return std::string::npos;
+}
+
+class JobCount : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(JobCount, OneWorkerAndEightGiveTheSameOutputInInputOrder) {
+    ScratchDir dir;
+    std::vector<std::string> inputs = write_batch(dir, 40);
+    inputs.insert(inputs.begin() + 17, "in/missing.tw");
+    const std::vector<std::string> base{"-t", GetParam()};
+    RunResult one = run_twconv(dir, with(with(base, {"-j", "1"}), inputs));
+    RunResult eight = run_twconv(dir, with(with(base, {"-j", "8"}), inputs));
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_EQ(eight.exitCode, 1);
+    EXPECT_EQ(without_times(one.out), without_times(eight.out));
+    EXPECT_EQ(without_times(one.err), without_times(eight.err));
+    EXPECT_THAT(one.err, HasSubstr("twconv: in/missing.tw: No such file or directory\n"));
+
+    // Input order: the output of each document is where its input stands.
+    if (GetParam() == std::string("raw")) return; // raw shows no text to look for
+    std::size_t last = 0;
+    for (int i = 0; i < 40; ++i) {
+        std::size_t at = position_of_document(one.out, i);
+        ASSERT_NE(at, std::string::npos) << i;
+        if (i > 0) {
+            EXPECT_GT(at, last) << i;
+        }
+        last = at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, JobCount, ::testing::Values("text", "html", "json", "jsonl", "raw"),
+                         [](const auto& p) { return std::string(p.param); });
+
+struct FileState {
+    std::string bytes;
+    struct timespec mtime;
+};
+
+FileState state_of(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return {read_file(path), st.st_mtim};
+}
+
+TEST(OutputDir, MirrorsInputNamesAndNeverTouchesTheInputs) {
+    ScratchDir dir;
+    const std::string absolute = dir.write("abs/deep/e.tw", numbered_document(5));
+    dir.write("work/a/x.tw", numbered_document(1));
+    dir.write("work/a/y.TW", numbered_document(2));
+    dir.write("work/noext", numbered_document(3));
+    dir.write("up.tw", numbered_document(4));
+    const std::vector<std::string> inputs{"a/x.tw", "a/y.TW", "noext", "../up.tw", absolute};
+    std::vector<FileState> before;
+    for (const std::string& in : inputs) before.push_back(state_of(in[0] == '/' ? in : dir / ("work/" + in)));
+
+    RunSettings inWork;
+    inWork.cwd = dir / "work";
+    for (const char* jobs : {"1", "8"}) {
+        RunResult r = run_twconv(dir, with({"-j", jobs, "-t", "html", "--output-dir", "out"}, inputs), inWork);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        const std::string mirroredAbs = "out/" + absolute.substr(1, absolute.size() - 4) + ".html";
+        std::vector<std::string> expected{"a/x.html", "a/y.html", "noext.html", "__/up.html",
+                                          mirroredAbs.substr(4)};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(dir.files("work/out"), expected);
+        EXPECT_THAT(read_file(dir / "work/out/a/x.html"), HasSubstr("Document 1"));
+        EXPECT_THAT(read_file(dir / "work/out/__/up.html"), HasSubstr("Document 4"));
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        FileState after = state_of(inputs[i][0] == '/' ? inputs[i] : dir / ("work/" + inputs[i]));
+        EXPECT_EQ(after.bytes, before[i].bytes) << inputs[i];
+        EXPECT_EQ(after.mtime.tv_sec, before[i].mtime.tv_sec) << inputs[i];
+        EXPECT_EQ(after.mtime.tv_nsec, before[i].mtime.tv_nsec) << inputs[i];
+    }
+}
+
+TEST(OutputDir, RefusesAnOutputThatIsAnInput) {
+    ScratchDir dir;
+    dir.write("notes.txt", numbered_document(1));
+    const FileState before = state_of(dir / "notes.txt");
+    RunResult r = run_twconv(dir, {"--output-dir", ".", "notes.txt"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "twconv: ./notes.txt: is an input; refusing to overwrite it\n");
+    EXPECT_EQ(state_of(dir / "notes.txt").bytes, before.bytes);
+}
+
+TEST(OutputDir, JsonlRecordsNameTheOutputs) {
+    ScratchDir dir;
+    write_batch(dir, 2);
+    RunResult r = run_twconv(dir, {"-t", "jsonl", "--output-dir", "out", "in/d0.tw", "gone.tw", "in/d1.tw"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string size0 = std::to_string(numbered_document(0).size());
+    EXPECT_EQ(without_times(r.out),
+              "{\"path\":\"in/d0.tw\",\"status\":\"ok\",\"error\":null,\"bytes_in\":" + size0
+                  + ",\"chars_out\":" + std::to_string(read_file(dir / "out/in/d0.txt").size())
+                  + ",\"ms\":0,\"output_path\":\"out/in/d0.txt\"}\n"
+                    "{\"path\":\"gone.tw\",\"status\":\"error\",\"error\":\"gone.tw: No such file or "
+                    "directory\",\"bytes_in\":0,\"chars_out\":0,\"ms\":0,\"output_path\":null}\n"
+                    "{\"path\":\"in/d1.tw\",\"status\":\"ok\",\"error\":null,\"bytes_in\":"
+                  + std::to_string(numbered_document(1).size()) + ",\"chars_out\":"
+                  + std::to_string(read_file(dir / "out/in/d1.txt").size())
+                  + ",\"ms\":0,\"output_path\":\"out/in/d1.txt\"}\n");
+    EXPECT_EQ(dir.files("out"), (std::vector<std::string>{"in/d0.txt", "in/d1.txt"}));
+}
+
+TEST(Jsonl, ContentIsTheTextAsAJsonString) {
+    ScratchDir dir;
+    dir.write("q.tw", tw_document("Say \"hi\"\\\tnow\x14\r\n\xe9\n"));
+    RunResult r = run_twconv(dir, {"-t", "jsonl", "q.tw"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_THAT(r.out, HasSubstr(",\"chars_out\":17,"));
+    EXPECT_THAT(r.out, HasSubstr("\"content\":\"Say \\\"hi\\\"\\\\\\tnow\\n\u0398 \\n\"}\n"));
+}
+
+TEST(FilesFrom, ListsByLineByNulAndOnStandardInput) {
+    ScratchDir dir;
+    dir.write("with space.tw", numbered_document(1));
+    dir.write("b.tw", numbered_document(2));
+    const RunResult direct = run_twconv(dir, {"-j", "2", "with space.tw", "b.tw"});
+    ASSERT_EQ(direct.exitCode, 0);
+
+    dir.write("list", "with space.tw\n\nb.tw");
+    dir.write("list0", std::string("with space.tw\0b.tw\0", 19));
+    RunSettings listOnStdin;
+    listOnStdin.stdinData = "with space.tw\nb.tw\n";
+    listOnStdin.stdinPipe = true;
+    EXPECT_EQ(run_twconv(dir, {"--files-from", "list"}).out, direct.out);
+    EXPECT_EQ(run_twconv(dir, {"--files-from", "list0", "-0"}).out, direct.out);
+    EXPECT_EQ(run_twconv(dir, {"--files-from", "-"}, listOnStdin).out, direct.out);
+    // Listed paths follow the ones on the command line.
+    EXPECT_EQ(run_twconv(dir, {"with space.tw", "--files-from", "list"}).out,
+              run_twconv(dir, {"with space.tw", "with space.tw", "b.tw"}).out);
+}
+
+TEST(FailFast, StopsAtTheFirstFailureWhateverTheWorkers) {
+    ScratchDir dir;
+    write_batch(dir, 3);
+    const std::string first = run_twconv(dir, {"in/d0.tw"}).out;
+    for (const char* jobs : {"1", "8"}) {
+        RunResult r = run_twconv(dir, {"--fail-fast", "-j", jobs, "in/d0.tw", "nope.tw", "in/d1.tw", "in/d2.tw"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, first) << jobs;
+        EXPECT_THAT(r.err, HasSubstr("twconv: nope.tw: No such file or directory\n"));
+        EXPECT_THAT(r.err, HasSubstr("4 inputs: 1 converted, 1 failed, 2 not done;"));
+    }
+    RunResult o = run_twconv(dir, {"--fail-fast", "-o", "all.txt", "in/d0.tw", "nope.tw"});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "all.txt"));
+}
+
+TEST(Summary, OnStandardErrorWithoutAProgressBarWhenNotATerminal) {
+    ScratchDir dir;
+    write_batch(dir, 2);
+    RunResult r = run_twconv(dir, {"in/d0.tw", "in/d1.tw", "x.tw"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("twconv: x.tw: No such file or directory\n"
+                                                   "twconv: 3 inputs: 2 converted, 1 failed; "
+                                                   "[0-9.]+ (B|KiB) in [0-9.]+ s\n")))
+        << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);
+    EXPECT_EQ(run_twconv(dir, {"-q", "in/d0.tw", "in/d1.tw"}).err, "");
+    EXPECT_EQ(run_twconv(dir, {"in/d0.tw"}).err, ""); // one input: no summary
+}
+
+TEST(OutputFile, HoldsTheConvertedInputsOfABatch) {
+    ScratchDir dir;
+    write_batch(dir, 3);
+    const RunResult toStdout = run_twconv(dir, {"-j", "3", "in/d0.tw", "in/d1.tw", "in/d2.tw"});
+    RunResult r = run_twconv(dir, {"-j", "3", "-o", "all.txt", "in/d0.tw", "bad.tw", "in/d1.tw", "in/d2.tw"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(read_file(dir / "all.txt"), toStdout.out);
+}
+
+} // namespace
+} // namespace kqtest

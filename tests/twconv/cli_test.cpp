@@ -1,0 +1,190 @@
+// The command line: help and version, usage errors, failing inputs and
+// outputs, and the exit code of each.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "doc_builder.h"
+#include "twconv_runner.h"
+
+namespace kqtest {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::string kLetter = tw_document("Hello\x12" "bold\x12 world\n",
+                                        {{1, "\\0B;/55;+14;", "FJt;LD6;"}});
+
+TEST(Cli, HelpGoesToStandardOutputWithTheExitCodes) {
+    ScratchDir dir;
+    RunResult r = run_twconv(dir, {"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_THAT(r.out, HasSubstr("Usage: twconv"));
+    EXPECT_THAT(r.out, HasSubstr("Exit codes:"));
+    EXPECT_THAT(r.out, HasSubstr("4  the filter module could not be loaded"));
+    EXPECT_THAT(r.out, HasSubstr("--files-from"));
+}
+
+TEST(Cli, VersionGoesToStandardOutput) {
+    ScratchDir dir;
+    RunResult r = run_twconv(dir, {"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "twconv " TWCONV_VERSION "\n");
+    EXPECT_EQ(r.err, "");
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class UsageError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageError, GoesToStandardErrorWithExitCodeTwo) {
+    ScratchDir dir;
+    dir.write("a.tw", kLetter);
+    RunResult r = run_twconv(dir, GetParam().args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, StartsWith("twconv: "));
+    EXPECT_THAT(r.err, HasSubstr(GetParam().message));
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"a.tw"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageError,
+    ::testing::Values(
+        UsageCase{"NoInput", {}, "no input"},
+        UsageCase{"UnknownFormat", {"-t", "pdf", "a.tw"}, "pdf"},
+        UsageCase{"UnknownCodePage", {"--codepage", "999", "a.tw"}, "999"},
+        UsageCase{"UnknownOption", {"--frobnicate", "a.tw"}, "frobnicate"},
+        UsageCase{"NegativeJobs", {"-j", "-1", "a.tw"}, "-j"},
+        UsageCase{"StandaloneWithoutHtml", {"-s", "a.tw"}, "--standalone applies to -t html"},
+        UsageCase{"NulWithoutList", {"-0", "a.tw"}, "-0 applies to --files-from"},
+        UsageCase{"StdinTwice", {"-", "-"}, "standard input can be read only once"},
+        UsageCase{"StdinAndListFromStdin", {"--files-from", "-", "-"}, "only once"},
+        UsageCase{"OutputAndOutputDir", {"-o", "x", "--output-dir", "d", "a.tw"}, "-t jsonl"},
+        UsageCase{"OutputIsTheInput", {"-o", "a.tw", "a.tw"}, "a.tw: is an input"},
+        UsageCase{"TwoInputsOneOutput", {"--output-dir", "out", "a.tw", "./a.tw"}, "out/a.txt"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+};
+
+class Failure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failure, NamesTheFileAndLeavesNothingBehind) {
+    ScratchDir dir;
+    dir.write("a.tw", kLetter);
+    dir.write("sub/b.tw", kLetter);
+    dir.write("blocker", "a file where a folder is wanted");
+    dir.write("o/sub", "a file where the output folder o/sub is wanted");
+    RunResult r = run_twconv(dir, GetParam().args);
+    EXPECT_EQ(r.exitCode, GetParam().exitCode);
+    EXPECT_THAT(r.err, HasSubstr(GetParam().message));
+    EXPECT_THAT(dir.files(), ::testing::IsSupersetOf({"a.tw", "blocker", "o/sub", "sub/b.tw"}));
+    for (const std::string& f : dir.files())
+        EXPECT_THAT(f, ::testing::Not(HasSubstr("twconv-"))) << "temporary file left: " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Failure,
+    ::testing::Values(
+        FailureCase{"Missing", {"missing.tw"}, 1, "twconv: missing.tw: No such file or directory\n"},
+        FailureCase{"Directory", {"sub"}, 1, "twconv: sub: Is a directory\n"},
+        FailureCase{"MissingList", {"--files-from", "nolist"}, 1, "twconv: nolist: No such file"},
+        FailureCase{"OutputFolderMissing", {"-o", "nofolder/x.txt", "a.tw"}, 3, "nofolder/x.txt: cannot create"},
+        FailureCase{"OutputDirIsAFile", {"--output-dir", "blocker", "a.tw"}, 3, "blocker: cannot create"},
+        FailureCase{"InputUnderAFile", {"blocker/c.tw"}, 1, "twconv: blocker/c.tw: Not a directory\n"},
+        FailureCase{"OutputFolderUnderAFile", {"--output-dir", "o", "sub/b.tw"}, 3, "o/sub/b.txt: cannot create its folder"},
+        FailureCase{"ModuleMissing", {"--module", "/nonexistent/libkq_tw.so", "a.tw"}, 4, "cannot load /nonexistent/libkq_tw.so"},
+        // An input failure and an output failure: the higher code wins.
+        FailureCase{"HighestCodeWins", {"--output-dir", "o", "missing.tw", "sub/b.tw", "a.tw"}, 3, "twconv: missing.tw: No such file or directory\ntwconv: o/sub/b.txt: cannot create its folder"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Cli, MissingInputWithOutputFileCreatesNoFileAndKeepsAnOldOne) {
+    ScratchDir dir;
+    RunResult r = run_twconv(dir, {"-o", "out.txt", "missing.tw"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(dir.files(), std::vector<std::string>{});
+
+    dir.write("out.txt", "old");
+    r = run_twconv(dir, {"-o", "out.txt", "missing.tw"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(read_file(dir / "out.txt"), "old");
+}
+
+TEST(Cli, OutputFileReplacesAnOldOneWhole) {
+    ScratchDir dir;
+    dir.write("a.tw", kLetter);
+    dir.write("out.txt", "old content that is longer than the new");
+    RunResult r = run_twconv(dir, {"-o", "out.txt", "a.tw"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "out.txt"), "Hellobold world \n");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"a.tw", "out.txt"}));
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "out.txt").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(Cli, FullStandardOutputIsAnOutputFailure) {
+    ScratchDir dir;
+    dir.write("a.tw", kLetter);
+    RunSettings full;
+    full.stdoutPath = "/dev/full";
+    RunResult r = run_twconv(dir, {"a.tw"}, full);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "twconv: standard output: cannot write: No space left on device\n");
+}
+
+TEST(Cli, UnreadableInputIsAnInputFailure) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    ScratchDir dir;
+    std::string path = dir.write("secret.tw", kLetter);
+    chmod(path.c_str(), 0);
+    RunResult r = run_twconv(dir, {"secret.tw"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "twconv: secret.tw: Permission denied\n");
+}
+
+TEST(Cli, StandardInputFromAFileOrAPipe) {
+    ScratchDir dir;
+    RunSettings fromFile;
+    fromFile.stdinData = kLetter;
+    RunSettings fromPipe = fromFile;
+    fromPipe.stdinPipe = true;
+    for (const RunSettings& s : {fromFile, fromPipe}) {
+        RunResult r = run_twconv(dir, {"-t", "text", "-"}, s);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "Hellobold world \n");
+        r = run_twconv(dir, {"-t", "jsonl", "-"}, s);
+        EXPECT_THAT(r.out, StartsWith("{\"path\":\"-\",\"status\":\"ok\",\"error\":null,\"bytes_in\":"
+                                      + std::to_string(kLetter.size()) + ","));
+    }
+}
+
+TEST(Cli, EmptyListConvertsNothing) {
+    ScratchDir dir;
+    dir.write("empty.list", "\n\n");
+    RunResult r = run_twconv(dir, {"--files-from", "empty.list"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+} // namespace
+} // namespace kqtest

@@ -1,0 +1,112 @@
+#include "twconv_runner.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace kqtest {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "twconv_test_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string ScratchDir::write(const std::string& name, const std::string& bytes) const {
+    fs::path p = fs::path(path_) / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+}
+
+std::vector<std::string> ScratchDir::files(const std::string& sub) const {
+    std::vector<std::string> names;
+    fs::path root = sub.empty() ? fs::path(path_) : fs::path(path_) / sub;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (!e.is_directory()) names.push_back(fs::relative(e.path(), root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+RunResult run_twconv(const ScratchDir& dir, const std::vector<std::string>& args,
+                     const RunSettings& settings) {
+    const std::string outPath = dir / ".stdout";
+    const std::string errPath = dir / ".stderr";
+    const std::string inPath = dir / ".stdin";
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int pipeFds[2] = {-1, -1};
+    if (settings.stdinPipe) {
+        if (pipe(pipeFds) != 0) std::abort();
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    } else {
+        dir.write(".stdin", settings.stdinData);
+        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    }
+    const std::string& stdoutTarget = settings.stdoutPath.empty() ? outPath : settings.stdoutPath;
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutTarget.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions,
+                                         settings.cwd.empty() ? dir.path().c_str() : settings.cwd.c_str());
+
+    std::vector<std::string> argStrings{TWCONV_PATH};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, TWCONV_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) std::abort();
+    if (settings.stdinPipe) {
+        close(pipeFds[0]);
+        const std::string& data = settings.stdinData;
+        for (std::size_t done = 0; done < data.size();) {
+            ssize_t n = ::write(pipeFds[1], data.data() + done, data.size() - done);
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        close(pipeFds[1]);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (settings.stdoutPath.empty()) r.out = read_file(outPath);
+    r.err = read_file(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    fs::remove(inPath);
+    return r;
+}
+
+} // namespace kqtest
