@@ -28,5 +28,8 @@ install(FILES ${PROJECT_BINARY_DIR}/kq_twConfig.cmake ${PROJECT_BINARY_DIR}/kq_t
 
 # The pkg-config file finds the prefix from its own folder.
 file(RELATIVE_PATH KQ_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" KQ_PC_TO_PREFIX "${KQ_PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kq_tw.pc.in ${PROJECT_BINARY_DIR}/kq_tw.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kq_tw.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${PROJECT_SOURCE_DIR}/docs/host-library.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
