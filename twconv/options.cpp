@@ -86,7 +86,7 @@ ParseResult parse_options(int argc, char** argv) {
                                                 {"json", Format::Json},
                                                 {"jsonl", Format::Jsonl},
                                                 {"raw", Format::Raw}};
-    app.add_option("FILE", o.inputs, "Documents to convert; - is standard input");
+    app.add_option("FILE", o.inputs, "Documents to convert; - is standard input")->type_name("");
     app.add_option("-t,--format", o.format, "Output format: text (default), html, json, jsonl, raw")
         ->transform(CLI::CheckedTransformer(formats))
         ->option_text("FORMAT");

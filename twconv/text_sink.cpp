@@ -10,7 +10,10 @@ class TextSink final : public FormatSink {
 public:
     TextSink(Writer& out, const CodePage& cp) : FormatSink(out), cp_(cp) {}
 
-    void on_char(uint16_t ch) override { put(cp_.utf8(ch)); }
+    void on_char(uint16_t ch) override {
+        out_.write(cp_.utf8(ch));
+        lineOpen_ = true;
+    }
     void on_special_char(int32_t code) override {
         switch (code) {
         case SO_SPECIAL_TAB: put("\t"); break;
@@ -20,7 +23,7 @@ public:
         }
     }
     bool on_break(int32_t kind, int32_t) override {
-        if (kind == SO_BREAK_TEXT || lineOpen_) put("\n");
+        if (kind == SO_BREAK_TEXT || lineOpen_) out_.write("\n");
         lineOpen_ = false;
         return false;
     }
@@ -28,7 +31,7 @@ public:
 private:
     void put(std::string_view s) {
         out_.write(s);
-        lineOpen_ = s != "\n";
+        lineOpen_ = true;
     }
 
     const CodePage& cp_;

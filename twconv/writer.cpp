@@ -11,13 +11,20 @@ Writer::Writer(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
 void Writer::flush() { flush_buffer(); }
 
+uint64_t Writer::count_chars(const char* data, std::size_t size) noexcept {
+    uint64_t n = 0;
+    for (std::size_t i = 0; i < size; ++i) n += (static_cast<unsigned char>(data[i]) & 0xC0) != 0x80;
+    return n;
+}
+
 void Writer::flush_buffer() {
+    chars_ += count_chars(buffer_, used_);
     write_all(buffer_, used_);
     used_ = 0;
 }
 
 void Writer::write_through(std::string_view bytes) {
-    for (char c : bytes) chars_ += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    chars_ += count_chars(bytes.data(), bytes.size());
     write_all(bytes.data(), bytes.size());
 }
 

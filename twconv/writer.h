@@ -23,21 +23,24 @@ public:
     Writer& operator=(const Writer&) = delete;
 
     void write(std::string_view bytes) {
-        if (bytes.size() > kCapacity - used_) flush_buffer();
-        if (bytes.size() >= kCapacity) return write_through(bytes);
+        if (bytes.size() > kCapacity - used_) {
+            flush_buffer();
+            if (bytes.size() >= kCapacity) return write_through(bytes);
+        }
         bytes.copy(buffer_ + used_, bytes.size());
         used_ += bytes.size();
-        for (char c : bytes) chars_ += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }
     // Writes what is buffered; throws OutputError.
     void flush();
 
-    // Unicode characters written so far (the UTF-8 bytes that begin one).
-    uint64_t chars() const noexcept { return chars_; }
+    // Unicode characters written so far, buffered ones included.
+    uint64_t chars() const noexcept { return chars_ + count_chars(buffer_, used_); }
     const std::string& name() const noexcept { return name_; }
 
 private:
     static constexpr std::size_t kCapacity = 64 * 1024;
+    // The UTF-8 bytes that begin a character.
+    static uint64_t count_chars(const char* data, std::size_t size) noexcept;
     void flush_buffer();
     void write_through(std::string_view bytes);
     void write_all(const char* data, std::size_t size);

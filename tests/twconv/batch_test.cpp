@@ -220,6 +220,19 @@ TEST(Summary, OnStandardErrorWithoutAProgressBarWhenNotATerminal) {
     EXPECT_EQ(run_twconv(dir, {"in/d0.tw"}).err, ""); // one input: no summary
 }
 
+TEST(Summary, ProgressBarOnlyOnATerminal) {
+    ScratchDir dir;
+    const std::vector<std::string> inputs = write_batch(dir, 3);
+    RunSettings terminal;
+    terminal.stderrTerminal = true;
+    RunResult r = run_twconv(dir, inputs, terminal);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_THAT(r.err, HasSubstr("\r[##########....................] 1/3"));
+    EXPECT_THAT(r.err, HasSubstr("\r[##############################] 3/3"));
+    EXPECT_THAT(r.err, HasSubstr("\r\033[Ktwconv: 3 inputs: 3 converted, 0 failed;"));
+    EXPECT_EQ(run_twconv(dir, with({"-q"}, inputs), terminal).err, "");
+}
+
 TEST(OutputFile, HoldsTheConvertedInputsOfABatch) {
     ScratchDir dir;
     write_batch(dir, 3);

@@ -1,6 +1,7 @@
 #include "twconv_runner.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,8 +72,15 @@ RunResult run_twconv(const ScratchDir& dir, const std::vector<std::string>& args
     const std::string& stdoutTarget = settings.stdoutPath.empty() ? outPath : settings.stdoutPath;
     posix_spawn_file_actions_addopen(&actions, 1, stdoutTarget.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    int ptyMaster = -1, ptySlave = -1;
+    if (settings.stderrTerminal) {
+        if (openpty(&ptyMaster, &ptySlave, nullptr, nullptr, nullptr) != 0) std::abort();
+        posix_spawn_file_actions_adddup2(&actions, ptySlave, 2);
+        posix_spawn_file_actions_addclose(&actions, ptyMaster);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
     posix_spawn_file_actions_addchdir_np(&actions,
                                          settings.cwd.empty() ? dir.path().c_str() : settings.cwd.c_str());
 
@@ -96,13 +104,21 @@ RunResult run_twconv(const ScratchDir& dir, const std::vector<std::string>& args
         }
         close(pipeFds[1]);
     }
+    std::string terminal;
+    if (settings.stderrTerminal) {
+        // Read until the child is gone and the terminal reports its end.
+        close(ptySlave);
+        char buffer[4096];
+        for (ssize_t n; (n = read(ptyMaster, buffer, sizeof buffer)) > 0;) terminal.append(buffer, std::size_t(n));
+        close(ptyMaster);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
 
     RunResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (settings.stdoutPath.empty()) r.out = read_file(outPath);
-    r.err = read_file(errPath);
+    r.err = settings.stderrTerminal ? terminal : read_file(errPath);
     fs::remove(outPath);
     fs::remove(errPath);
     fs::remove(inPath);

@@ -18,6 +18,7 @@ struct RunSettings {
     bool stdinPipe = false; // a pipe instead of a file
     std::string stdoutPath; // send standard output there instead of capturing it
     std::string cwd;        // the working folder; empty: the scratch folder's
+    bool stderrTerminal = false; // standard error on a pseudo-terminal
 };
 
 // A folder of its own for one test, removed afterwards.
