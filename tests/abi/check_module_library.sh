@@ -68,11 +68,11 @@ done
 undefined=$(nm -D --undefined-only "$module" | awk '{print $2}')
 for i in $imports; do
   grep -qx "$i" <<<"$undefined" || fail "the module does not import $i"
-  nm -D --defined-only "$host" | awk '{print $3}' | grep -qx "$i" || fail "libkq_host.so lacks $i"
+  nm -D --defined-only "$host" | awk '{print $3}' | grep -x "$i" >/dev/null || fail "libkq_host.so lacks $i"
 done
 
 # No C++ static constructors or destructors of the module's own.
-if nm "$module" | grep -q '_GLOBAL__sub_I'; then fail "the module has static constructors"; fi
+if nm "$module" | grep '_GLOBAL__sub_I'; then fail "the module has static constructors"; fi
 
 # No writable data of the module's own: what lives in .data and .bss belongs
 # to the linker and the C start files (version is checked above).
@@ -86,12 +86,12 @@ fi
 # Run-time needs: libc and libkq_host.so only, found beside the module.
 needed=$(readelf -dW "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
 runpath=$(readelf -dW "$module" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-if readelf -dW "$module" | grep -q '(RPATH)'; then fail "the module has an RPATH entry"; fi
+if readelf -dW "$module" | grep '(RPATH)'; then fail "the module has an RPATH entry"; fi
 [ "$runpath" = '$ORIGIN' ] || fail "RUNPATH is '$runpath', not \$ORIGIN"
 if [ "$sanitized" = 0 ]; then
   [ "$needed" = "$(printf '%s\n' libc.so.6 libkq_host.so)" ] ||
     fail "NEEDED is not exactly libc.so.6 and libkq_host.so: $(echo $needed)"
-  if nm -D --undefined-only "$module" | grep -qE ' (_Z|__cxa_(throw|allocate|begin_catch)|__gxx_)'; then
+  if nm -D --undefined-only "$module" | grep -E ' (_Z|__cxa_(throw|allocate|begin_catch)|__gxx_)'; then
     fail "the module refers to the C++ runtime"
   fi
 else
