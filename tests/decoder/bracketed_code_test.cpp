@@ -75,6 +75,15 @@ std::vector<DecoderCase> make_cases() {
                  tabs(1) + Calls{"break 1", "format 13 1440 0 2160"} + text("B ")),
         tab_case("TabCountRestartsAfterBreak", "\t\n\t\x08\x04\x03\x08" "B\n",
                  tabs(1) + Calls{"break 1"} + tabs(1) + Calls{"format 13 4320 0 2160"} + text("B ")),
+        // Pairs past the end of the list keep what an earlier layout stored.
+        {"IndentAtTabPastTheList",
+         tw_document("..LAYOUT002\n\t\t\t\x08\x04\x03\x08\n",
+                     {{1, "+14;+1E;+28;", ""}, {2, "+0A;", ""}}),
+         first_read_report({"format 21 0 0 0", "tab 1 0 0 2880", "tab 1 0 0 4320", "tab 1 0 0 5760",
+                            "format 23 0 0 0"})
+             + text("..LAYOUT002")
+             + Calls{"break 1", "format 21 0 0 0", "tab 1 0 0 1440", "format 23 0 0 0"} + tabs(3)
+             + Calls{"format 13 5760 2880 0", "break 1"} + text_end()},
         body_case("IndentAtTabPlainLayout", "\x08\x04\x03\x08" "A\n",
                   Calls{"format 13 0 2880 0"} + text("A ")),
     };

@@ -233,6 +233,37 @@ TEST(ReadCycle, KeywordsComeFromTheRecord) {
                    + Calls{"break 2"}));
 }
 
+// Reads to the end, stopping at the breaks given; the calls with "return r".
+Calls read_with_stops(TestDocument& doc, const std::vector<int>& stops) {
+    doc.recorder().stop_at(stops);
+    Calls& calls = doc.recorder().calls;
+    for (int i = 0; i < 10; ++i) {
+        int32_t r = doc.read();
+        bool ended = calls.back() == "break 2";
+        calls.push_back("return " + std::to_string(r));
+        if (r == -1 || ended) break;
+    }
+    return calls;
+}
+
+// Seek results are not looked at: a host Seek that fails is retried by the
+// next refill, and the output stays the same whichever seek fails.
+TEST(ReadCycle, FailedHostSeekChangesNothing) {
+    const std::string document = plain_doc("A\n..PAGE\n\x12" "b\x14xy..HEAD1EC\n  c\n");
+    const std::vector<int> stops = {1, 2, 3, 4};
+    TestDocument intact(document);
+    intact.file().maxRead = 1;
+    const Calls expected = read_with_stops(intact, stops);
+    const uint64_t seeks = intact.file().seekCalls;
+    ASSERT_GE(seeks, 10u);
+    for (uint64_t n = 1; n <= seeks; ++n) {
+        TestDocument doc(document);
+        doc.file().maxRead = 1;
+        doc.file().seekFault.at = n;
+        EXPECT_EQ(join(read_with_stops(doc, stops)), join(expected)) << "seek " << n << " failed";
+    }
+}
+
 // A small document read whole: one buffer-full from the host, and every
 // look-ahead and seek stays inside it.
 TEST(ReadCycle, SmallDocumentTakesOneHostRead) {
