@@ -8,6 +8,7 @@
 #include <random>
 
 #include "decoder_cases.h"
+#include "option_service.h"
 #include "test_document.h"
 
 namespace kqtest {
@@ -165,6 +166,23 @@ TEST(Resume, DotCommandDocuments) { expect_resumes(dot_command_cases(), {0, 1, 7
 TEST(Resume, LineStartDocuments) { expect_resumes(line_start_cases(), {0, 1, 7}); }
 TEST(Resume, ReadCycleDocuments) { expect_resumes(read_cycle_cases(), {0, 1, 7}); }
 TEST(Resume, BiggerDocuments) { expect_resumes(big_cases(), {0, 1, 3, 7}); }
+
+// With a 1 KiB read buffer the long document crosses more buffer ends;
+// neither its calls nor resuming depend on that.
+TEST(Resume, LongDocumentWithSmallBuffer) {
+    const DecoderCase c = big_cases().back();
+    const Calls withDefault = read_document(c.document, 0);
+    option_service().answer_kib(1);
+    {
+        TestDocument small(c.document);
+        small.read();
+        ASSERT_GE(small.file().count(HostOp::Read), 6u);
+        EXPECT_EQ(small.file().calls[2].arg, 1024);
+    }
+    EXPECT_EQ(join(read_document(c.document, 0)), join(withDefault));
+    EXPECT_TRUE(resumes_at_every_break(c.document, 0, 5));
+    option_service().reset();
+}
 
 // The bigger documents stop often enough for the check to mean something,
 // and the long one spans several buffer-fulls.
