@@ -165,7 +165,10 @@ TEST(Resume, LayoutDocuments) { expect_resumes(layout_cases(), {0, 1, 7}); }
 TEST(Resume, DotCommandDocuments) { expect_resumes(dot_command_cases(), {0, 1, 7}); }
 TEST(Resume, LineStartDocuments) { expect_resumes(line_start_cases(), {0, 1, 7}); }
 TEST(Resume, ReadCycleDocuments) { expect_resumes(read_cycle_cases(), {0, 1, 7}); }
-TEST(Resume, BiggerDocuments) { expect_resumes(big_cases(), {0, 1, 3, 7}); }
+TEST(Resume, BiggerDocumentsWholeReads) { expect_resumes(big_cases(), {0}); }
+TEST(Resume, BiggerDocumentsReadsOf1) { expect_resumes(big_cases(), {1}); }
+TEST(Resume, BiggerDocumentsReadsOf3) { expect_resumes(big_cases(), {3}); }
+TEST(Resume, BiggerDocumentsReadsOf7) { expect_resumes(big_cases(), {7}); }
 
 // With a 1 KiB read buffer the long document crosses more buffer ends;
 // neither its calls nor resuming depend on that.
