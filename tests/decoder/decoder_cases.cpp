@@ -62,8 +62,6 @@ DecoderCase body_case(std::string name, const std::string& body, const Calls& bo
     return {std::move(name), plain_doc(body), plain_start() + bodyCalls + text_end()};
 }
 
-std::ostream& operator<<(std::ostream& os, const DecoderCase& c) { return os << c.name; }
-
 Calls read_document(const std::string& document, uint32_t maxRead, const std::vector<int>& stops) {
     TestDocument doc(document);
     doc.file().maxRead = maxRead;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +44,7 @@ Calls input_end();  // end of input: break 2, the read returns -1
 Calls stop();       // the host answered 1: the read returns 0
 
 struct DecoderCase {
-    std::string name;      // a test name: letters, digits, underscores
+    std::string name;      // the row's label in failure messages
     std::string document;
     Calls calls;           // every output call of every read, and "return r"
     std::vector<int> stops = {}; // break numbers (1-based) the host answers 1 to
@@ -53,8 +52,6 @@ struct DecoderCase {
 
 // plain_doc(body): plain_start, the body's calls, the end of the text.
 DecoderCase body_case(std::string name, const std::string& body, const Calls& bodyCalls);
-
-std::ostream& operator<<(std::ostream& os, const DecoderCase& c);
 
 // Reads the document to its end: until a read returns -1 or ends the text
 // body. The host delivers at most maxRead bytes per Read (0: no limit) and

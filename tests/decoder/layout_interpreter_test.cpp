@@ -45,7 +45,7 @@ DecoderCase chain_case(std::string name, const std::vector<Step>& steps, int fon
         int number = static_cast<int>(i) + 1;
         layouts.push_back({number, steps[i].ruler, steps[i].codeLine});
         if (i == 0) continue;
-        char line[16];
+        char line[24];
         std::snprintf(line, sizeof line, "..LAYOUT%03d", number);
         body += std::string(line) + "\nX\n";
         calls = calls + text(line) + Calls{"break 1"} + steps[i].calls + text("X ");
