@@ -21,6 +21,11 @@ constexpr size_t kMinClosing = kParagraphEnd.size() + 1; // one letter and the p
 
 enum class Block { prose, heading, list, table, dots, layout, blank };
 
+// A rule under a table's header: box-drawing bytes of code page 437.
+constexpr std::string_view kRule = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                                   "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                                   "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+
 int window_of(int n) { return n <= 199 ? 0 : n / kWindowSize; }
 
 int layout_count(const GenOptions& o) {
@@ -258,7 +263,9 @@ private:
         }
         prose_.title(words_);
         Line line(*this, 200, false);
-        for (size_t k = 0; k < words_.size(); ++k) line.word(words_[k].text, 0, true);
+        // Title case: the first word and every word of four letters or more.
+        for (size_t k = 0; k < words_.size(); ++k)
+            line.word(words_[k].text, 0, k == 0 || words_[k].text.size() >= 4);
         w_.attribute(Attribute::code2);
         if (sized) w_.font_size(typeSize_, prefixed);
         w_.paragraph_end();
@@ -329,7 +336,7 @@ private:
             }
             if (header) w_.attribute(Attribute::code2);
             w_.paragraph_end();
-            if (header && rng_.percent(30)) w_.tab().bytes(std::string(48, '\xC4')).paragraph_end();
+            if (header && rng_.percent(30)) w_.tab().bytes(kRule).paragraph_end();
         }
         if (n != 0) back_to_body();
     }

@@ -34,7 +34,7 @@ constexpr std::string_view kPatterns[] = {
     "D N R I .",
     "why D N I T remains unclear .",
     "D N V D N ; D N I R .",
-    "did D N V D A N P X ?",
+    "has D N V D A N P X ?",
 };
 
 } // namespace

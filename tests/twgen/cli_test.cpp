@@ -1,0 +1,119 @@
+// twgen as a command: help and version, usage errors, atomic output, and
+// the same bytes as the generator gives in this process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+
+#include "twgen/samples.h"
+#include "twgen_test_support.h"
+
+namespace twgentest {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandResult {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class TwgenCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("twgen_cli_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    CommandResult run(const std::string& args) {
+        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        const std::string command =
+            std::string(KQ_TWGEN_PATH) + " " + args + " >" + out.string() + " 2>" + err.string();
+        const int status = std::system(command.c_str());
+        CommandResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(TwgenCommand, HelpAndVersionGoToStandardOutput) {
+    CommandResult help = run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--size"), std::string::npos);
+    EXPECT_NE(help.out.find("Exit codes"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    CommandResult version = run("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("twgen ", 0), 0u);
+}
+
+TEST_F(TwgenCommand, UsageErrorsExitWith2OnStandardError) {
+    for (const char* args : {"--nosuch", "--size 12X", "--mix colour=2", "--layouts 997",
+                             "--sample memo", "--sample letter --seed 3", "extra"}) {
+        SCOPED_TRACE(args);
+        CommandResult r = run(std::string(args) + " -o " + (dir_ / "doc.tw").string());
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err, "");
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(leftovers().empty());
+    }
+}
+
+TEST_F(TwgenCommand, WritesTheGeneratorsBytesToAFile) {
+    const fs::path doc = dir_ / "doc.tw";
+    CommandResult r = run("--size 50K --seed 9 --mix tables --layouts 30 -o " + doc.string());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(slurp(doc), generated(options(50 << 10, 9, "tables", 30)));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"doc.tw"}); // no temporary file stays
+}
+
+TEST_F(TwgenCommand, ReplacesAnExistingFileWhole) {
+    const fs::path doc = dir_ / "doc.tw";
+    std::ofstream(doc) << "old contents";
+    EXPECT_EQ(run("--size 2000 -o " + doc.string()).exitCode, 0);
+    EXPECT_EQ(slurp(doc).size(), 2000u);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"doc.tw"});
+}
+
+TEST_F(TwgenCommand, WritesSamplesAndToStandardOutput) {
+    CommandResult r = run("--sample report");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, twgen::sample_document("report"));
+}
+
+TEST_F(TwgenCommand, AnUnwritableOutputExitsWith1NamingTheFile) {
+    const fs::path doc = dir_ / "missing" / "doc.tw";
+    CommandResult r = run("--size 1000 -o " + doc.string());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(doc.string()), std::string::npos) << r.err;
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(TwgenCommand, ADeviceIsWrittenInPlace) {
+    EXPECT_EQ(run("--size 100K -o /dev/null").exitCode, 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+} // namespace
+} // namespace twgentest
