@@ -20,14 +20,16 @@ constexpr int kNumberFieldBytes = 3;
 
 // Dot test: two dots begin a command line.
 int dot_test(TwStream* s, TwProc* p, int b) {
+    const bool inPlace = buffered(s, 1);
     int32_t after = position(s);
-    int d = read_byte(s);
+    int d = inPlace ? *s->cur : read_byte(s);
     const uint8_t dots[3] = {lookahead_byte(b), lookahead_byte(d), 0};
     if (matches_keyword(p, kKeywordDotDot, dots)) {
+        if (inPlace) skip_buffered(s, 1);
         dot_command(s, p);
         return read_byte(s);
     }
-    seek(s, after);
+    if (!inPlace) seek(s, after);
     return b;
 }
 
@@ -76,13 +78,19 @@ int line_start(TwStream* s, TwProc* p, int b) {
 }
 
 int line_start_check(TwStream* s, TwProc* p, int b) {
+    const bool inPlace = buffered(s, kMarkerBytes - 1);
     int32_t after = position(s);
     uint8_t marker[kMarkerBytes + 1];
     marker[0] = lookahead_byte(b);
-    for (int i = 1; i < kMarkerBytes; ++i) marker[i] = lookahead_byte(read_byte(s));
+    if (inPlace) {
+        memcpy(marker + 1, s->cur, kMarkerBytes - 1);
+    } else {
+        for (int i = 1; i < kMarkerBytes; ++i) marker[i] = lookahead_byte(read_byte(s));
+    }
     marker[kMarkerBytes] = 0;
 
     if (matches_keyword(p, kKeywordLayout, marker) || matches_keyword(p, kKeywordTwfmt, marker)) {
+        if (inPlace) skip_buffered(s, kMarkerBytes - 1);
         b = layout_switch(s, p, marker);
         if (b == kEndRead) return kEndRead;
         return dot_test(s, p, b);
@@ -91,10 +99,11 @@ int line_start_check(TwStream* s, TwProc* p, int b) {
     memcpy(lyt, marker, kLytBytes);
     lyt[kLytBytes] = 0;
     if (matches_keyword(p, kKeywordLytPlus, marker) || matches_keyword(p, kKeywordLytSpace, lyt)) {
+        if (inPlace) skip_buffered(s, kMarkerBytes - 1);
         put_end_break(p); // the end of the text body
         return kEndRead;
     }
-    seek(s, after);
+    if (!inPlace) seek(s, after);
     return dot_test(s, p, b);
 }
 

@@ -21,6 +21,8 @@ constexpr int kSignatureWordBytes = 8;
 // not looked at again; after a failed word the scan goes on after its bytes.
 void scan_signature(TwStream* s, TwProc* p) {
     for (;;) {
+        // Each byte before the next plus sign would end a try at once.
+        skip_buffered_until(s, '+');
         int b = 0;
         int pluses = 0;
         while (pluses < kSignaturePluses && (b = read_byte(s)) == '+') ++pluses;

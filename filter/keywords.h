@@ -27,8 +27,10 @@ inline uint8_t lookahead_byte(int b) { return b < 0 ? 0xFF : static_cast<uint8_t
 // The bytes as a NUL-terminated string against the keyword: a NUL among the
 // bytes ends them early.
 inline bool matches_keyword(const TwProc* p, Keyword k, const uint8_t* nulTerminated) {
-    return strcmp(reinterpret_cast<const char*>(nulTerminated), p->save.keywords + k * kKeywordSize)
-        == 0;
+    const char* keyword = p->save.keywords + k * kKeywordSize;
+    // Most lines differ at the first byte; that settles it without a call.
+    if (static_cast<char>(nulTerminated[0]) != keyword[0]) return false;
+    return strcmp(reinterpret_cast<const char*>(nulTerminated), keyword) == 0;
 }
 
 // A decimal field read as strtol(base 10) reads it, locale-free: leading

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include "host/filter_entry.h"
 #include "host/host_file.h"
@@ -41,6 +42,31 @@ int seek(TwStream* s, int32_t target); // 0, or -1 when the host's Seek failed
 inline int read_byte(TwStream* s) {
     if (--s->count >= 0) return *s->cur++;
     return refill(s);
+}
+
+// Passes over the buffered bytes before the next `byte`, exactly as that
+// many read_byte calls would: the stream stops at that byte (the next one
+// read) or at the end of the buffer, where the next read_byte refills.
+// Never calls the host.
+inline void skip_buffered_until(TwStream* s, uint8_t byte) {
+    if (s->count <= 0) return;
+    const void* hit = memchr(s->cur, byte, static_cast<size_t>(s->count));
+    const int32_t skipped =
+        hit != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - s->cur) : s->count;
+    s->cur += skipped;
+    s->count -= skipped;
+}
+
+// The look-ahead of a line start, in place: true when the next n bytes are
+// all in the buffer. Reading them and seeking back to where the stream
+// stands would then touch neither the host nor the stream, so a caller may
+// look at cur[0 .. n-1] instead, and pass over them with skip_buffered.
+inline bool buffered(const TwStream* s, int32_t n) { return s->count >= n; }
+
+// As n read_byte calls; only for n bytes that buffered() has vouched for.
+inline void skip_buffered(TwStream* s, int32_t n) {
+    s->cur += n;
+    s->count -= n;
 }
 
 // Gives back the byte just read; only directly after a read_byte that returned one.
