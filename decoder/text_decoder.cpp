@@ -88,6 +88,35 @@ void paragraph_end_attributes(TwProc* p) {
     }
 }
 
+// A run of text bytes from b on, each passed to SoPutChar; returns the
+// first byte that is not text (or kEnd), read as read_byte reads it. The
+// stream's count and cur live in registers here and are written back before
+// every call, so a routine always sees the stream as it stands; one that
+// moves the stream has the run go on from where it left it.
+int text_run(TwStream* s, TwProc* p, int b, uint16_t& charCount) {
+    int32_t count = s->count;
+    uint8_t* cur = s->cur;
+    for (;;) {
+        put_char(p, b);
+        ++charCount;
+        if (s->count != count || s->cur != cur) {
+            count = s->count;
+            cur = s->cur;
+        }
+        if (--count < 0) {
+            s->count = count;
+            b = refill(s);
+            count = s->count;
+            cur = s->cur;
+        } else {
+            b = *cur++;
+            s->count = count;
+            s->cur = cur;
+        }
+        if (b < 0x20) return b;
+    }
+}
+
 int32_t decode(TwStream* s, TwProc* p) {
     int b = read_byte(s);
     bool lineStart = true;
@@ -101,9 +130,7 @@ int32_t decode(TwStream* s, TwProc* p) {
             if (b == kEndRead) return 0;
         }
         if (b >= 0x20) { // text
-            put_char(p, b);
-            ++charCount;
-            b = read_byte(s);
+            b = text_run(s, p, b, charCount);
             continue;
         }
         switch (b) {
