@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "host/output_routines.h"
 #include "memory_service.h"
 #include "test_document.h"
 #include "twgen/layouts.h"
@@ -13,6 +16,32 @@ namespace twgentest {
 namespace {
 
 using kqtest::TestDocument;
+
+// A SoPutChar that records the character, takes the reading position at the
+// third character and puts the document back there at the tenth, from inside
+// the call, the way a host may return to a position at any point.
+struct Rewinder {
+    TestDocument* doc = nullptr;
+    int chars = 0;
+    int32_t mark = 0;
+    std::string text;
+};
+Rewinder* g_rewinder = nullptr;
+
+int32_t rewinding_char(uint16_t ch, void*, void*) {
+    Rewinder& r = *g_rewinder;
+    r.text.push_back(static_cast<char>(ch));
+    ++r.chars;
+    if (r.chars == 3) {
+        r.doc->tell();
+        std::memcpy(&r.mark, r.doc->proc(), sizeof r.mark); // savedPos leads the saved state
+    }
+    if (r.chars == 10) {
+        std::memcpy(r.doc->proc(), &r.mark, sizeof r.mark);
+        r.doc->seek();
+    }
+    return 0;
+}
 
 // The tab lists the host receives, one per layout applied, in order.
 std::vector<std::vector<std::string>> tab_lists(const std::vector<std::string>& calls) {
@@ -76,6 +105,17 @@ TEST(GeneratedDocuments, EachSwitchLineAppliesItsLayoutInEveryWindow) {
         ASSERT_EQ(lists[i + 1], tab_lines(twgen::generated_layout(seed, numbers[i]).def.ruler))
             << "switch line " << i << " to layout " << numbers[i];
     }
+}
+
+TEST(Decoding, ARoutineThatMovesTheStreamMidTextHasTheTextGoOnFromThere) {
+    TestDocument d(generated(options(0, 1, "plain", 1)).replace(0, 0, "ABCDEFGHIJKLMNOP\x14\r\n"));
+    Rewinder r;
+    r.doc = &d;
+    g_rewinder = &r;
+    kqtest::TwModule::get().setSoRtn(SO_PUTCHAR, reinterpret_cast<void*>(rewinding_char), d.proc());
+    EXPECT_EQ(d.read(), 0);
+    g_rewinder = nullptr;
+    EXPECT_TRUE(r.text.starts_with("ABCDEFGHIJDEFGHIJKLMNOP")) << r.text;
 }
 
 TEST(GeneratedDocuments, TheTextReachesTheHostAndTheTableDoesNot) {
