@@ -42,7 +42,7 @@ bool convert_to_text(const std::string& path) {
 
 void BM_TwconvTextVsFloor(benchmark::State& state) {
     if (!std::filesystem::exists(KQ_TWCONV_PATH)) {
-        state.SkipWithError("skipped: no twconv in the build folder (" KQ_TWCONV_PATH ")");
+        state.SkipWithError("skipped: twconv is not built in this build folder");
         return;
     }
     TempDir dir;
