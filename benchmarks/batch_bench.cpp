@@ -3,15 +3,21 @@
 // "efficiency" is the rate with T threads over T times the rate with one,
 // paired run by run (target: at least 0.85 at the core count). Run it
 // without taskset.
+//
+// "floor_efficiency" is the same figure for the floor loop over the same
+// documents, measured alongside: what the machine gives, at that moment, to
+// work that shares nothing. On a machine busy with other work both fall.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <thread>
 #include <vector>
 
 #include "support/decode.h"
 #include "support/documents.h"
+#include "support/floor_loop.h"
 #include "support/memory_file.h"
 #include "support/paired.h"
 
@@ -32,55 +38,55 @@ const std::vector<const std::string*>& batch() {
     return docs;
 }
 
-// Seconds for `threads` threads to decode kDocumentsPerThread documents
-// each, timed from the moment all of them are ready to go. False in ok when
-// a document did not decode to the end of its text.
-double run_batch(int threads, std::atomic<bool>& ok) {
+const std::string& nth(int thread, int i) { return *batch()[static_cast<size_t>((thread + i) % kDocuments)]; }
+
+// Seconds for `threads` threads to run work(thread) each, timed from the
+// moment all of them are ready to go.
+double run_threads(int threads, const std::function<void(int)>& work) {
     std::latch ready(threads), go(1);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([t, &ready, &go, &ok] {
-            Counts counts;
+        workers.emplace_back([t, &ready, &go, &work] {
             ready.count_down();
             go.wait();
-            for (int i = 0; i < kDocumentsPerThread; ++i) {
-                MemoryFile file(*batch()[static_cast<size_t>((t + i) % kDocuments)]);
-                if (decode_document(file.file(), &counts) != 0) ok = false;
-            }
-            benchmark::DoNotOptimize(counts.checksum);
+            work(t);
         });
     }
     ready.wait();
-    double s = seconds([&] {
+    return seconds([&] {
         go.count_down();
         for (std::thread& w : workers) w.join();
     });
-    return s;
 }
 
 void BM_BatchScaling(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     batch();
     std::atomic<bool> ok{true};
-    Pairs pairs;
-    int pair = 0;
-    for (auto _ : state) {
-        double t1 = 0, tn = 0;
-        // The order flips every pair, as in Pairs::run.
-        if (pair++ % 2 == 0) {
-            tn = run_batch(threads, ok);
-            t1 = run_batch(1, ok);
-        } else {
-            t1 = run_batch(1, ok);
-            tn = run_batch(threads, ok);
+    const std::function<void(int)> decodeShare = [&ok](int t) {
+        Counts counts;
+        for (int i = 0; i < kDocumentsPerThread; ++i) {
+            MemoryFile file(nth(t, i));
+            if (decode_document(file.file(), &counts) != 0) ok = false;
         }
-        pairs.add(tn, t1);
+        benchmark::DoNotOptimize(counts.checksum);
+    };
+    const std::function<void(int)> floorShare = [](int t) {
+        for (int i = 0; i < kDocumentsPerThread; ++i)
+            benchmark::DoNotOptimize(floor_loop(nth(t, i), module_default_routine(), nullptr, nullptr));
+    };
+    Pairs module, floor;
+    for (auto _ : state) {
+        // Each pair is (T threads, 1 thread); Pairs flips the order every pair.
+        double tn = module.run([&] { run_threads(threads, decodeShare); }, [&] { run_threads(1, decodeShare); });
+        floor.run([&] { run_threads(threads, floorShare); }, [&] { run_threads(1, floorShare); });
         state.SetIterationTime(tn);
     }
     if (!ok) state.SkipWithError("a document did not decode to the end of its text");
-    state.counters["efficiency"] = pairs.ratio();
-    state.counters["docs_per_s"] = threads * kDocumentsPerThread / pairs.measured_seconds();
-    state.counters["docs_per_s_1_thread"] = kDocumentsPerThread / pairs.baseline_seconds();
+    state.counters["efficiency"] = module.ratio();
+    state.counters["floor_efficiency"] = floor.ratio();
+    state.counters["docs_per_s"] = threads * kDocumentsPerThread / module.measured_seconds();
+    state.counters["docs_per_s_1_thread"] = kDocumentsPerThread / module.baseline_seconds();
     state.counters["threads"] = threads;
 }
 
