@@ -1,7 +1,6 @@
 // 2. "twconv -t text" throughput, the whole process from start to exit with
 // its output to /dev/null, against the floor loop over the same bytes in
-// this process (target: at least 0.5). Skipped while the build folder has
-// no twconv.
+// this process (target: at least 0.5). Skipped when the build has no twconv.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -41,7 +40,7 @@ bool convert_to_text(const std::string& path) {
 }
 
 void BM_TwconvTextVsFloor(benchmark::State& state) {
-    if (!std::filesystem::exists(KQ_TWCONV_PATH)) {
+    if (!std::filesystem::is_regular_file(KQ_TWCONV_PATH)) {
         state.SkipWithError("skipped: twconv is not built in this build folder");
         return;
     }
