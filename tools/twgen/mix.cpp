@@ -80,13 +80,13 @@ void apply_pair(Mix& m, std::string_view item) {
 
 } // namespace
 
-Mix parse_mix(std::string_view spec) {
+Mix parse_mix(std::string_view text) {
     Mix m;
     bool first = true;
-    while (!spec.empty() || first) {
-        size_t comma = spec.find(',');
-        std::string_view item = spec.substr(0, comma);
-        spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+    while (!text.empty() || first) {
+        size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
         bool preset = false;
         for (const Preset& p : kPresets) {
             if (first && item == p.name) {

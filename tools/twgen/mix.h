@@ -24,7 +24,7 @@ struct Mix {
 };
 
 // Throws std::invalid_argument with a message that names the bad part.
-Mix parse_mix(std::string_view spec);
+Mix parse_mix(std::string_view text);
 
 // The presets and keys, for --help.
 std::string mix_help();
