@@ -2,14 +2,19 @@
 // the same bytes as the generator gives in this process.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "twgen/samples.h"
 #include "twgen_test_support.h"
+
+extern char** environ;
 
 namespace twgentest {
 namespace {
@@ -107,6 +112,28 @@ TEST_F(TwgenCommand, AnUnwritableOutputExitsWith1NamingTheFile) {
     CommandResult r = run("--size 1000 -o " + doc.string());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(doc.string()), std::string::npos) << r.err;
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(TwgenCommand, ATerminatedRunLeavesNothingBehind) {
+    const std::string program = KQ_TWGEN_PATH, out = (dir_ / "doc.tw").string();
+    std::vector<std::string> args = {program, "--size", "64G", "-o", out};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    // Wait for the temporary file, so that the signal comes while it is written.
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing; ++i) {
+        writing = !leftovers().empty();
+        if (!writing) ::usleep(500);
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(writing) << "no temporary file appeared";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_TRUE(leftovers().empty());
 }
 

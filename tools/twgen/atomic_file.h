@@ -1,6 +1,8 @@
 // An output file that appears whole or not at all: written under a
 // temporary name beside the target and renamed into place by commit().
-// Without commit(), the destructor removes the temporary file.
+// Without commit(), the destructor removes the temporary file, and so does
+// an interrupt or termination signal (SIGINT, SIGTERM, SIGHUP) that arrives
+// while the file is being written. One AtomicFile at a time per process.
 #pragma once
 
 #include <string>
