@@ -10,22 +10,8 @@
 
 #include "twgen/byte_sink.h"
 #include "twgen/generator.h"
-#include "twgen/mix.h"
 
 namespace kqbench {
-
-namespace {
-
-twgen::GenOptions options(uint64_t size, uint64_t seed, const char* mix, int layouts) {
-    twgen::GenOptions o;
-    o.size = size;
-    o.seed = seed;
-    o.mix = twgen::parse_mix(mix);
-    o.layouts = layouts;
-    return o;
-}
-
-} // namespace
 
 const std::string& document(uint64_t size, uint64_t seed, const char* mix, int layouts) {
     static std::map<std::tuple<uint64_t, uint64_t, std::string, int>, std::string> made;
@@ -33,7 +19,7 @@ const std::string& document(uint64_t size, uint64_t seed, const char* mix, int l
     auto it = made.find(key);
     if (it == made.end()) {
         twgen::StringSink sink;
-        twgen::generate(options(size, seed, mix, layouts), sink);
+        twgen::generate(twgen::generator_options(size, seed, mix, layouts), sink);
         it = made.emplace(key, sink.bytes()).first;
     }
     return it->second;
@@ -54,7 +40,7 @@ uint64_t write_document(const std::string& path, uint64_t size, uint64_t seed, c
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) throw std::runtime_error(path + ": cannot create");
     twgen::FdSink sink(fd, path);
-    twgen::GenStats stats = twgen::generate(options(size, seed, mix, layouts), sink);
+    twgen::GenStats stats = twgen::generate(twgen::generator_options(size, seed, mix, layouts), sink);
     sink.flush();
     ::close(fd);
     return stats.bytes;

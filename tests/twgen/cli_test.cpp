@@ -89,7 +89,7 @@ TEST_F(TwgenCommand, WritesTheGeneratorsBytesToAFile) {
     const fs::path doc = dir_ / "doc.tw";
     CommandResult r = run("--size 50K --seed 9 --mix tables --layouts 30 -o " + doc.string());
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(slurp(doc), generated(options(50 << 10, 9, "tables", 30)));
+    EXPECT_EQ(slurp(doc), generated(generator_options(50 << 10, 9, "tables", 30)));
     EXPECT_EQ(leftovers(), std::vector<std::string>{"doc.tw"}); // no temporary file stays
 }
 

@@ -75,13 +75,13 @@ TEST(GeneratedDocuments, DecodeToTheEndOfTheirTextForEveryMix) {
     for (const char* mix : {"default", "prose", "tables", "layouts", "plain"}) {
         for (uint64_t seed : {1u, 2u}) {
             SCOPED_TRACE(std::string(mix) + " seed " + std::to_string(seed));
-            expect_decodes_to_the_end(generated(options(120000, seed, mix)), 0);
+            expect_decodes_to_the_end(generated(generator_options(120000, seed, mix)), 0);
         }
     }
 }
 
 TEST(GeneratedDocuments, DecodeTheSameWhateverTheHostReadSize) {
-    const std::string doc = generated(options(60000, 3, "default"));
+    const std::string doc = generated(generator_options(60000, 3, "default"));
     const auto whole = kqtest::decode_calls(doc);
     for (uint32_t maxRead : {1u, 7u, 1000u}) {
         SCOPED_TRACE(maxRead);
@@ -92,7 +92,7 @@ TEST(GeneratedDocuments, DecodeTheSameWhateverTheHostReadSize) {
 TEST(GeneratedDocuments, EachSwitchLineAppliesItsLayoutInEveryWindow) {
     const uint64_t seed = 21;
     twgen::GenStats stats;
-    const std::string doc = generated(options(400000, seed, "layouts", 996), &stats);
+    const std::string doc = generated(generator_options(400000, seed, "layouts", 996), &stats);
     ASSERT_EQ(stats.windowsUsed, 0x1Fu);
     const std::vector<int> numbers = switch_numbers(doc);
     ASSERT_EQ(numbers.size(), stats.switchLines);
@@ -108,7 +108,7 @@ TEST(GeneratedDocuments, EachSwitchLineAppliesItsLayoutInEveryWindow) {
 }
 
 TEST(Decoding, ARoutineThatMovesTheStreamMidTextHasTheTextGoOnFromThere) {
-    TestDocument d(generated(options(0, 1, "plain", 1)).replace(0, 0, "ABCDEFGHIJKLMNOP\x14\r\n"));
+    TestDocument d(generated(generator_options(0, 1, "plain", 1)).replace(0, 0, "ABCDEFGHIJKLMNOP\x14\r\n"));
     Rewinder r;
     r.doc = &d;
     g_rewinder = &r;
@@ -119,7 +119,7 @@ TEST(Decoding, ARoutineThatMovesTheStreamMidTextHasTheTextGoOnFromThere) {
 }
 
 TEST(GeneratedDocuments, TheTextReachesTheHostAndTheTableDoesNot) {
-    const std::string doc = generated(options(80000, 8, "plain", 3));
+    const std::string doc = generated(generator_options(80000, 8, "plain", 3));
     std::string text;
     for (const std::string& c : kqtest::decode_calls(doc))
         if (c.starts_with("char ")) text.push_back(static_cast<char>(std::stoi(c.substr(5))));

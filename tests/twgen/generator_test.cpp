@@ -27,8 +27,8 @@ const char* const kMixes[] = {"default", "prose", "tables", "layouts", "plain"};
 TEST(Generator, SameSeedAndOptionsGiveTheSameBytes) {
     for (const char* mix : kMixes) {
         SCOPED_TRACE(mix);
-        EXPECT_EQ(generated(options(200000, 42, mix)), generated(options(200000, 42, mix)));
-        EXPECT_NE(generated(options(200000, 42, mix)), generated(options(200000, 43, mix)));
+        EXPECT_EQ(generated(generator_options(200000, 42, mix)), generated(generator_options(200000, 42, mix)));
+        EXPECT_NE(generated(generator_options(200000, 42, mix)), generated(generator_options(200000, 43, mix)));
     }
 }
 
@@ -46,7 +46,7 @@ TEST(Generator, WritesExactlyTheSizeAskedFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " " + c.mix);
         twgen::GenStats stats;
-        std::string doc = generated(options(c.size, 7, c.mix, c.layouts), &stats);
+        std::string doc = generated(generator_options(c.size, 7, c.mix, c.layouts), &stats);
         EXPECT_EQ(doc.size(), c.size);
         EXPECT_EQ(stats.bytes, c.size);
     }
@@ -54,7 +54,7 @@ TEST(Generator, WritesExactlyTheSizeAskedFor) {
 
 TEST(Generator, ASizeBelowTheSmallestDocumentGivesTheSmallest) {
     for (int layouts : {1, 5, 300}) {
-        twgen::GenOptions o = options(0, 3, "default", layouts);
+        twgen::GenOptions o = generator_options(0, 3, "default", layouts);
         const uint64_t smallest = twgen::minimum_size(o);
         EXPECT_EQ(generated(o).size(), smallest);
         o.size = smallest - 1;
@@ -66,7 +66,7 @@ TEST(Generator, ASizeBelowTheSmallestDocumentGivesTheSmallest) {
 
 TEST(Generator, DocumentHasBodyEndTableAndEndOfFileMark) {
     twgen::GenStats stats;
-    const std::string doc = generated(options(100000, 5, "default", 30), &stats);
+    const std::string doc = generated(generator_options(100000, 5, "default", 30), &stats);
     const size_t bodyEnd = doc.find(twgen::kBodyEnd);
     ASSERT_NE(bodyEnd, std::string::npos);
     EXPECT_EQ(doc.find(twgen::kBodyEnd, bodyEnd + 1), std::string::npos);
@@ -90,7 +90,7 @@ TEST(Generator, DocumentHasBodyEndTableAndEndOfFileMark) {
 
 TEST(Generator, EveryWindowIsUsedWhenTheTableHoldsMoreThan200Layouts) {
     twgen::GenStats stats;
-    const std::string doc = generated(options(600000, 11, "layouts", 996), &stats);
+    const std::string doc = generated(generator_options(600000, 11, "layouts", 996), &stats);
     EXPECT_EQ(stats.windowsUsed, 0x1Fu);
     const std::vector<int> numbers = switch_numbers(doc);
     EXPECT_EQ(numbers.size(), stats.switchLines);
@@ -103,7 +103,7 @@ TEST(Generator, EveryWindowIsUsedWhenTheTableHoldsMoreThan200Layouts) {
 TEST(Generator, SwitchLinesReferenceOnlyLayoutsOfTheTable) {
     for (int layouts : {1, 7, 24, 250}) {
         SCOPED_TRACE(layouts);
-        for (int n : switch_numbers(generated(options(200000, 9, "layouts", layouts)))) {
+        for (int n : switch_numbers(generated(generator_options(200000, 9, "layouts", layouts)))) {
             EXPECT_GE(n, 1);
             EXPECT_LE(n, layouts);
         }
@@ -111,7 +111,7 @@ TEST(Generator, SwitchLinesReferenceOnlyLayoutsOfTheTable) {
 }
 
 TEST(Generator, PlainMixHasNoControlBytesButParagraphEnds) {
-    const std::string doc = generated(options(50000, 2, "plain"));
+    const std::string doc = generated(generator_options(50000, 2, "plain"));
     const std::string body = doc.substr(0, doc.find(twgen::kBodyEnd));
     for (char c : body) {
         auto b = static_cast<unsigned char>(c);
@@ -120,7 +120,7 @@ TEST(Generator, PlainMixHasNoControlBytesButParagraphEnds) {
 }
 
 TEST(Generator, DefaultMixUsesAccentsAttributesAndCodes) {
-    const std::string doc = generated(options(300000, 4, "default"));
+    const std::string doc = generated(generator_options(300000, 4, "default"));
     for (char code : {'\x12', '\x1F', '\x1D', '\x19', '\x18', '\x1C', '\x09', '\x08'})
         EXPECT_NE(doc.find(code), std::string::npos) << int(code);
     EXPECT_NE(doc.find(twgen::kIndentAtTab), std::string::npos);
@@ -144,7 +144,7 @@ long peak_kib(uint64_t size) {
         std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
         int fd = open("/dev/null", O_WRONLY);
         twgen::FdSink sink(fd, "/dev/null");
-        twgen::generate(options(size, 1, "default", 996), sink);
+        twgen::generate(generator_options(size, 1, "default", 996), sink);
         sink.flush();
         std::ifstream status("/proc/self/status");
         long hwm = -1;

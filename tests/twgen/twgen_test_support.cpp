@@ -3,18 +3,8 @@
 #include <cstdlib>
 
 #include "twgen/byte_sink.h"
-#include "twgen/mix.h"
 
 namespace twgentest {
-
-twgen::GenOptions options(uint64_t size, uint64_t seed, const char* mix, int layouts) {
-    twgen::GenOptions o;
-    o.size = size;
-    o.seed = seed;
-    o.mix = twgen::parse_mix(mix);
-    o.layouts = layouts;
-    return o;
-}
 
 std::string generated(const twgen::GenOptions& o, twgen::GenStats* stats) {
     twgen::StringSink sink;

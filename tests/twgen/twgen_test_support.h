@@ -10,7 +10,7 @@
 
 namespace twgentest {
 
-twgen::GenOptions options(uint64_t size, uint64_t seed, const char* mix = "default", int layouts = 0);
+using twgen::generator_options;
 
 std::string generated(const twgen::GenOptions& o, twgen::GenStats* stats = nullptr);
 

@@ -436,6 +436,15 @@ private:
 
 } // namespace
 
+GenOptions generator_options(uint64_t size, uint64_t seed, std::string_view mix, int layouts) {
+    GenOptions o;
+    o.size = size;
+    o.seed = seed;
+    o.mix = parse_mix(mix);
+    o.layouts = layouts;
+    return o;
+}
+
 int default_layout_count(uint64_t size) {
     return static_cast<int>(std::clamp<uint64_t>(size / 4096, 1, 24));
 }

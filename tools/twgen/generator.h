@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "twgen/byte_sink.h"
 #include "twgen/mix.h"
@@ -18,6 +19,11 @@ struct GenOptions {
     Mix mix;
     int layouts = 0; // 1 .. 996 entries in the layout table; 0 chooses by size
 };
+
+// Options from their written forms; the mix as parse_mix reads it (which
+// throws std::invalid_argument for a bad one).
+GenOptions generator_options(uint64_t size, uint64_t seed, std::string_view mix = "default",
+                             int layouts = 0);
 
 struct GenStats {
     uint64_t bytes = 0;       // written in all

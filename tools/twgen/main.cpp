@@ -41,12 +41,7 @@ void write_document(const Request& r, twgen::ByteSink& sink) {
         sink.write(twgen::sample_document(r.sample));
         return;
     }
-    twgen::GenOptions o;
-    o.size = *twgen::parse_size(r.size);
-    o.seed = r.seed;
-    o.mix = twgen::parse_mix(r.mix);
-    o.layouts = r.layouts;
-    twgen::generate(o, sink);
+    twgen::generate(twgen::generator_options(*twgen::parse_size(r.size), r.seed, r.mix, r.layouts), sink);
 }
 
 // A regular file (new or existing) is replaced atomically; anything else
