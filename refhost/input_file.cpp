@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace kq {
@@ -98,6 +100,49 @@ std::unique_ptr<FdFile> FdFile::open(const std::string& path) {
 }
 
 int64_t FdFile::read_at(uint64_t offset, void* buf, uint32_t size) {
+    if (size >= kBlockSize) return pread_at(offset, buf, size);
+    auto* out = static_cast<unsigned char*>(buf);
+    uint32_t done = 0;
+    while (done < size) {
+        const Block* block = block_at(offset + done);
+        // A failure after some bytes is reported by the next Read.
+        if (block == nullptr) return done > 0 ? int64_t{done} : -1;
+        auto from = static_cast<uint32_t>(offset + done - block->start);
+        if (from >= block->size) break; // the end of the file
+        uint32_t n = std::min(size - done, block->size - from);
+        std::memcpy(out + done, block->bytes.get() + from, n);
+        done += n;
+    }
+    return done;
+}
+
+const FdFile::Block* FdFile::block_at(uint64_t offset) {
+    // The block that covers offset, else the least recently used one, to the front.
+    Block* used = std::find_if(blocks_, blocks_ + kBlocks - 1,
+                               [&](const Block& b) { return b.covers(offset); });
+    std::rotate(blocks_, used, used + 1);
+    Block& block = blocks_[0];
+    if (block.covers(offset)) return &block;
+    block.filled = false;
+    if (!block.bytes) block.bytes.reset(new (std::nothrow) unsigned char[kBlockSize]);
+    if (!block.bytes) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    block.start = offset - offset % kBlockSize;
+    block.size = 0;
+    while (block.size < kBlockSize) { // until full or the end of the file
+        int64_t got = pread_at(block.start + block.size, block.bytes.get() + block.size,
+                               kBlockSize - block.size);
+        if (got < 0) return nullptr;
+        if (got == 0) break;
+        block.size += static_cast<uint32_t>(got);
+    }
+    block.filled = true;
+    return &block;
+}
+
+int64_t FdFile::pread_at(uint64_t offset, void* buf, uint32_t size) {
     if (offset > static_cast<uint64_t>(INT64_MAX)) return 0;
     for (;;) {
         ssize_t got = ::pread(fd_, buf, size, static_cast<off_t>(offset));

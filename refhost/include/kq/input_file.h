@@ -66,8 +66,19 @@ private:
 // A file descriptor that can be positioned (a regular file or block device):
 // read with pread at the object's own position, so the descriptor's offset
 // is never used and one descriptor may serve several objects.
+//
+// Reads smaller than a block are served from a few read-ahead blocks: file
+// extents of kBlockSize bytes at multiples of kBlockSize, each filled by one
+// pread and the least recently used one refilled. They follow the text and
+// keep the layout table at the end of the document, which the module goes
+// back to at every layout. A Read delivers what a pread of its size would
+// (short only at the end of the file), so the bytes must not change while
+// they are read.
 class FdFile : public InputFile {
 public:
+    static constexpr uint32_t kBlockSize = 128 * 1024;
+    static constexpr int kBlocks = 4;
+
     // Takes ownership of fd when `owned` (closes it on destruction).
     explicit FdFile(int fd, bool owned = false) noexcept : fd_(fd), owned_(owned) {}
     ~FdFile() override;
@@ -83,8 +94,23 @@ protected:
     int64_t length() override;
 
 private:
+    struct Block {
+        std::unique_ptr<unsigned char[]> bytes; // allocated at the first fill
+        uint64_t start = 0;                     // a multiple of kBlockSize
+        uint32_t size = 0;                      // below kBlockSize: the file ends there
+        bool filled = false;
+        bool covers(uint64_t offset) const noexcept {
+            return filled && offset - start < kBlockSize;
+        }
+    };
+    int64_t pread_at(uint64_t offset, void* buf, uint32_t size);
+    // The block that covers offset, made the most recently used one and
+    // filled when none did; nullptr when it could not be filled.
+    const Block* block_at(uint64_t offset);
+
     int fd_;
     bool owned_;
+    Block blocks_[kBlocks]; // the most recently used first
 };
 
 // Bytes in memory, not copied: they must outlive the object.
