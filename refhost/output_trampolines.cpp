@@ -4,19 +4,7 @@ namespace kq {
 
 namespace {
 
-// Runs one sink call. After the sink has thrown, later calls are skipped and
-// the exception waits in the read state; `fallback` is the routine's answer then.
-template <typename Call>
-int32_t deliver(void* user2, int32_t fallback, Call&& call) noexcept {
-    auto& state = *static_cast<detail::ReadState*>(user2);
-    if (state.error) return fallback;
-    try {
-        return call();
-    } catch (...) {
-        state.error = std::current_exception();
-        return fallback;
-    }
-}
+using detail::deliver;
 
 Sink& sink_of(void* user1) { return *static_cast<Sink*>(user1); }
 
@@ -66,7 +54,8 @@ void* address(Fn fn) {
 
 void install_output_routines(const Routines& rtns, TwProc* proc, Sink& sink,
                              detail::ReadState& state) {
-    rtns.setSoRtn(SO_PUTCHAR, address(&kq_put_char), proc);
+    SoPutCharFn putChar = sink.put_char_routine();
+    rtns.setSoRtn(SO_PUTCHAR, address(putChar != nullptr ? putChar : &kq_put_char), proc);
     rtns.setSoRtn(SO_PUTSPECIALCHAR, address(&kq_put_special_char), proc);
     rtns.setSoRtn(SO_PUTTABSTOP, address(&kq_put_tab_stop), proc);
     rtns.setSoRtn(SO_PUTBREAK, address(&kq_put_break), proc);

@@ -122,10 +122,17 @@ struct ThrowingSink : RecordingSink {
     }
 };
 
-TEST(Document, ExceptionFromTheSinkStopsTheReadAndIsRethrown) {
+// The same sink with the module calling direct_put_char instead of the trampoline.
+struct DirectThrowingSink final : ThrowingSink {
+    using ThrowingSink::ThrowingSink;
+    SoPutCharFn put_char_routine() const noexcept override {
+        return &kq::direct_put_char<DirectThrowingSink>;
+    }
+};
+
+void expect_exception_held_until_the_read_ends(ThrowingSink& sink) {
     const std::string text = "ab\ncd\x14..next";
     kq::MemoryFile file(text.data(), text.size());
-    ThrowingSink sink(2);
     kq::Document d(module(), file, sink);
     try {
         d.read();
@@ -142,6 +149,37 @@ TEST(Document, ExceptionFromTheSinkStopsTheReadAndIsRethrown) {
     for (const std::string& c : sink.calls)
         if (c.rfind("char ", 0) == 0) chars += char(std::stoi(c.substr(5)));
     EXPECT_EQ(chars, "next");
+}
+
+TEST(Document, ExceptionFromTheSinkStopsTheReadAndIsRethrown) {
+    ThrowingSink sink(2);
+    expect_exception_held_until_the_read_ends(sink);
+}
+
+TEST(Document, ExceptionFromADirectCharacterRoutineIsHeldAlike) {
+    DirectThrowingSink sink(2);
+    expect_exception_held_until_the_read_ends(sink);
+}
+
+// A character routine of the sink's own, told apart from on_char.
+struct OwnRoutineSink final : RecordingSink {
+    static int32_t put_char(uint16_t ch, void* user1, void*) noexcept {
+        static_cast<OwnRoutineSink*>(static_cast<kq::Sink*>(user1))->calls.push_back(line("char", {ch}));
+        return 0;
+    }
+    void on_char(uint16_t) override { calls.push_back("on_char"); }
+    SoPutCharFn put_char_routine() const noexcept override { return &put_char; }
+};
+
+TEST(Document, ASinksOwnCharacterRoutineGetsEveryCharacterWithTheSink) {
+    for (const NamedDocument& doc : test_documents()) {
+        SCOPED_TRACE(doc.name);
+        kq::MemoryFile file(doc.bytes.data(), doc.bytes.size());
+        OwnRoutineSink sink;
+        kq::Document d(module(), file, sink);
+        read_all(d);
+        EXPECT_EQ(sink.calls, decode_calls(doc.bytes));
+    }
 }
 
 TEST(Document, FailedHostReadShowsAsReadErrorAfterTheInputEnd) {

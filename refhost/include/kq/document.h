@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 #include <vector>
 
 #include "host/filter_entry.h"
@@ -15,12 +16,38 @@
 namespace kq {
 
 namespace detail {
-// What the output trampolines keep for one document, reached through user2.
+// What the output routines keep for one document, reached through user2.
 struct ReadState {
     std::exception_ptr error; // the sink's exception, held until the read ends
     int32_t lastBreakKind = 0;
 };
+
+// Runs one sink call. After the sink has thrown, later calls are skipped and
+// the exception waits in the read state; `fallback` is the routine's answer then.
+template <typename Call>
+int32_t deliver(void* user2, int32_t fallback, Call&& call) noexcept {
+    auto& state = *static_cast<ReadState*>(user2);
+    if (state.error) return fallback;
+    try {
+        return call();
+    } catch (...) {
+        state.error = std::current_exception();
+        return fallback;
+    }
+}
 } // namespace detail
+
+// A SoPutChar routine for the final sink class S, with S::on_char inlined:
+// what S::put_char_routine returns so that the module calls it directly.
+// An exception from on_char is held as with every other routine.
+template <typename S>
+int32_t direct_put_char(uint16_t ch, void* user1, void* user2) noexcept {
+    static_assert(std::is_final_v<S>, "on_char must be the sink's own");
+    return detail::deliver(user2, 0, [&] {
+        static_cast<S*>(static_cast<Sink*>(user1))->S::on_char(ch);
+        return 0;
+    });
+}
 
 // How a read ended.
 enum class ReadEnd {
@@ -48,7 +75,8 @@ private:
 //                saved state; resume(): the copy put back and VwStreamSeek
 //   destructor:  VwLocalDown, VwFreeProc
 // The output routines are trampolines that find the sink through user1 and
-// this document's read state through user2. Documents share nothing, so
+// this document's read state through user2 (the character routine may be
+// the sink's own: Sink::put_char_routine). Documents share nothing, so
 // different documents may be used on different threads at once; one
 // document is used by one thread at a time. The module, the file and the
 // sink must outlive the document.

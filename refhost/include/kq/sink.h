@@ -43,6 +43,13 @@ public:
     virtual void on_format(int32_t selector, int32_t a, int32_t b, int32_t c) {
         (void)selector, (void)a, (void)b, (void)c;
     }
+
+    // The routine the module calls for SoPutChar, asked once when a document
+    // is opened. nullptr (the default): the host's trampoline, which calls
+    // on_char through the vtable. A final sink whose characters are its hot
+    // path returns &direct_put_char<Self> (kq/document.h): one indirect call
+    // per character instead of two.
+    virtual SoPutCharFn put_char_routine() const noexcept { return nullptr; }
 };
 
 } // namespace kq
