@@ -82,7 +82,7 @@ CodePage::CodePage(const char16_t* high) {
     for (unsigned b = 0; b < 256; ++b) {
         std::string s;
         append_utf8(s, b < 0x80 ? char16_t(b) : high[b - 0x80]);
-        Encoded& e = table_[b];
+        Utf8& e = table_[b];
         s.copy(e.bytes, sizeof e.bytes);
         e.size = uint8_t(s.size());
     }

@@ -15,20 +15,27 @@ public:
     // 437, 850 or 1252; nothing for another number.
     static std::optional<CodePage> find(int number);
 
+    // A character's UTF-8 form: one to three bytes, padded to four so that
+    // it can be copied in one move.
+    struct Utf8 {
+        char bytes[4];
+        uint8_t size;
+    };
+
     // The UTF-8 form of a document byte; a byte the code page leaves
     // undefined becomes U+FFFD.
+    const Utf8& encoded(uint16_t byte) const noexcept {
+        return byte < 256 ? table_[byte] : kReplacement;
+    }
     std::string_view utf8(uint16_t byte) const noexcept {
-        return byte < 256 ? std::string_view(table_[byte].bytes, table_[byte].size)
-                          : std::string_view("\xEF\xBF\xBD", 3);
+        const Utf8& e = encoded(byte);
+        return {e.bytes, e.size};
     }
 
 private:
+    static constexpr Utf8 kReplacement{{'\xEF', '\xBF', '\xBD', 0}, 3};
     explicit CodePage(const char16_t* high);
-    struct Encoded {
-        char bytes[3];
-        uint8_t size;
-    };
-    std::array<Encoded, 256> table_{};
+    std::array<Utf8, 256> table_{};
 };
 
 // Appends the UTF-8 form of a code point below U+10000.

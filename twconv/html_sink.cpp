@@ -3,6 +3,7 @@
 // <div class="tw-document">, with -s inside a page with a style sheet.
 #include <fmt/format.h>
 
+#include "kq/document.h"
 #include "paragraph_model.h"
 
 namespace twconv {
@@ -47,6 +48,9 @@ class HtmlSink final : public ParagraphModel {
 public:
     HtmlSink(Writer& out, const CodePage& cp, bool standalone, std::string title)
         : ParagraphModel(out, cp), standalone_(standalone), title_(std::move(title)) {}
+    SoPutCharFn put_char_routine() const noexcept override {
+        return &kq::direct_put_char<HtmlSink>;
+    }
 
 private:
     void begin_document(std::string& out) override {

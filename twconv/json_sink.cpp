@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "json_text.h"
+#include "kq/document.h"
 #include "paragraph_model.h"
 
 namespace twconv {
@@ -13,6 +14,9 @@ namespace {
 class JsonSink final : public ParagraphModel {
 public:
     using ParagraphModel::ParagraphModel;
+    SoPutCharFn put_char_routine() const noexcept override {
+        return &kq::direct_put_char<JsonSink>;
+    }
 
 private:
     void begin_document(std::string& out) override { out += "{\"format\":\"TotalWord\",\"blocks\":["; }

@@ -1,6 +1,7 @@
 // text: the characters in UTF-8, each break a line end, a tab a tab
 // character, a page a form feed.
 #include "format_sink.h"
+#include "kq/document.h"
 
 namespace twconv {
 
@@ -11,8 +12,12 @@ public:
     TextSink(Writer& out, const CodePage& cp) : FormatSink(out), cp_(cp) {}
 
     void on_char(uint16_t ch) override {
-        out_.write(cp_.utf8(ch));
+        const CodePage::Utf8& c = cp_.encoded(ch);
+        out_.write_padded(c.bytes, c.size);
         lineOpen_ = true;
+    }
+    SoPutCharFn put_char_routine() const noexcept override {
+        return &kq::direct_put_char<TextSink>;
     }
     void on_special_char(int32_t code) override {
         switch (code) {

@@ -23,6 +23,11 @@ void Writer::flush_buffer() {
     used_ = 0;
 }
 
+void Writer::flush_then_write(std::string_view bytes) {
+    flush_buffer();
+    write(bytes);
+}
+
 void Writer::write_through(std::string_view bytes) {
     chars_ += count_chars(bytes.data(), bytes.size());
     write_all(bytes.data(), bytes.size());

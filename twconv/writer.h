@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +31,14 @@ public:
         bytes.copy(buffer_ + used_, bytes.size());
         used_ += bytes.size();
     }
+    // Appends the first `size` of the four bytes at `padded` (size <= 4) with
+    // one fixed-size copy: the path of single characters.
+    void write_padded(const char (&padded)[4], std::size_t size) {
+        if (kCapacity - used_ < sizeof padded) [[unlikely]]
+            return flush_then_write({padded, size});
+        std::memcpy(buffer_ + used_, padded, sizeof padded);
+        used_ += size;
+    }
     // Writes what is buffered; throws OutputError.
     void flush();
 
@@ -42,6 +51,8 @@ private:
     // The UTF-8 bytes that begin a character.
     static uint64_t count_chars(const char* data, std::size_t size) noexcept;
     void flush_buffer();
+    // Out of line, so that the usual path of write_padded stays short.
+    void flush_then_write(std::string_view bytes);
     void write_through(std::string_view bytes);
     void write_all(const char* data, std::size_t size);
 
