@@ -1,13 +1,11 @@
 // twconv: converts TotalWord documents through the filter module.
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #include "batch.h"
 #include "codepage.h"
 #include "exit_codes.h"
 #include "files.h"
-#include "kq/host_options.h"
 #include "options.h"
 
 int main(int argc, char** argv) {
@@ -28,10 +26,6 @@ int main(int argc, char** argv) {
         }
         if (inputs.empty()) return kExitOk; // an empty list: nothing to do
     }
-
-    // A larger read buffer than the module's default saves host calls,
-    // unless the user chose one.
-    if (std::getenv("KQ_BUFFER_KIB") == nullptr) kq_host_set_buffer_kib(64);
 
     return run_batch(options, std::move(inputs), *CodePage::find(options.codepage));
 }
