@@ -1,0 +1,116 @@
+#include "call_log.h"
+
+#include "host/output_routines.h"
+
+namespace kqrobust {
+
+namespace {
+
+CallLog* log_of(void* user1, void* user2) {
+    CallLog* log = static_cast<CallLog*>(user1);
+    if (user2 != log->user2_tag() && log->fault.empty()) log->fault = "user2 not passed back";
+    return log;
+}
+
+int32_t on_char(uint16_t ch, void* u1, void* u2) {
+    CallLog* log = log_of(u1, u2);
+    if (ch > 255 && log->fault.empty()) log->fault = "SoPutChar above 255";
+    log->note({SO_PUTCHAR, ch, 0, 0, 0});
+    return 0;
+}
+int32_t on_special(int32_t code, void* u1, void* u2) {
+    log_of(u1, u2)->note({SO_PUTSPECIALCHAR, code, 0, 0, 0});
+    return 0;
+}
+int32_t on_tab(const SoTabStop* t, void* u1, void* u2) {
+    CallLog* log = log_of(u1, u2);
+    bool aligned = t->kind == 4;
+    bool valid = t->kind >= 1 && t->kind <= 4 && t->zero == 0
+              && (aligned ? t->alignChar == 44 || t->alignChar == 46 : t->alignChar == 0);
+    if (!valid && log->fault.empty()) log->fault = "malformed tab-stop record";
+    log->note({SO_PUTTABSTOP, t->kind, t->alignChar, t->zero, t->position});
+    return 0;
+}
+int32_t on_break(int32_t kind, int32_t zero, void* u1, void* u2) {
+    CallLog* log = log_of(u1, u2);
+    if ((zero != 0 || (kind != 1 && kind != 2)) && log->fault.empty())
+        log->fault = "SoPutBreak with unknown arguments";
+    log->note({SO_PUTBREAK, kind, zero, 0, 0});
+    return log->answer_break(kind);
+}
+int32_t on_section(int32_t a, int32_t b, int32_t c, void* u1, void* u2) {
+    log_of(u1, u2)->note({SO_PUTSECTION, a, b, c, 0});
+    return 3; // not looked at
+}
+int32_t on_font_size(uint16_t size, void* u1, void* u2) {
+    log_of(u1, u2)->note({SO_PUTFONTSIZE, size, 0, 0, 0});
+    return 0;
+}
+int32_t on_spacing(int32_t three, uint32_t value, int32_t z1, int32_t z2, void* u1, void* u2) {
+    log_of(u1, u2)->note({SO_PUTSPACING, three, static_cast<int32_t>(value), z1, z2});
+    return 0;
+}
+int32_t on_format(int32_t sel, int32_t a, int32_t b, int32_t c, void* u1, void* u2) {
+    log_of(u1, u2)->note({SO_PUTFORMAT, sel, a, b, c});
+    return 0;
+}
+
+template <typename Fn>
+void* address(Fn fn) {
+    return reinterpret_cast<void*>(fn);
+}
+
+} // namespace
+
+std::string to_string(const OutputCall& c) {
+    return "routine " + std::to_string(c.routine) + " (" + std::to_string(c.a) + ", "
+         + std::to_string(c.b) + ", " + std::to_string(c.c) + ", " + std::to_string(c.d) + ")";
+}
+
+void CallLog::install(const kqtest::TwModule& m, TwProc* proc) {
+    m.setSoRtn(SO_PUTCHAR, address(on_char), proc);
+    m.setSoRtn(SO_PUTSPECIALCHAR, address(on_special), proc);
+    m.setSoRtn(SO_PUTTABSTOP, address(on_tab), proc);
+    m.setSoRtn(SO_PUTBREAK, address(on_break), proc);
+    m.setSoRtn(SO_PUTSECTION, address(on_section), proc);
+    m.setSoRtn(SO_PUTFONTSIZE, address(on_font_size), proc);
+    m.setSoRtn(SO_PUTSPACING, address(on_spacing), proc);
+    m.setSoRtn(SO_PUTFORMAT, address(on_format), proc);
+    m.setUser(this, user2_tag(), proc);
+}
+
+void CallLog::begin_read() {
+    stepsBefore_ += calls.size();
+    calls.clear();
+    layoutReports = 0;
+    longestStretch = 0;
+    stopsInRead = 0;
+    stretchStart_ = steps();
+}
+
+void CallLog::end_stretch() {
+    uint64_t now = steps();
+    if (now - stretchStart_ > longestStretch) longestStretch = now - stretchStart_;
+    stretchStart_ = now;
+}
+
+void CallLog::end_read() { end_stretch(); }
+
+void CallLog::note(const OutputCall& call) {
+    calls.push_back(call);
+    lastStopped = false;
+    if (call.routine == SO_PUTFORMAT && call.a == SO_FORMAT_TABS_BEGIN) {
+        ++layoutReports;
+        end_stretch();
+    }
+}
+
+int32_t CallLog::answer_break(int32_t kind) {
+    if (kind != SO_BREAK_TEXT) return 1; // not looked at: an answer of 1 must not stop
+    ++breaks;
+    lastStopped = config_.stops_at(breaks);
+    if (lastStopped) ++stopsInRead;
+    return lastStopped ? config_.stopAnswer : config_.goAnswer;
+}
+
+} // namespace kqrobust

@@ -1,0 +1,239 @@
+#include "driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/output_routines.h"
+#include "memory_service.h"
+#include "option_service.h"
+#include "work_bound.h"
+
+namespace kqrobust {
+
+namespace {
+
+bool is_break(const OutputCall& c, int32_t kind) { return c.routine == SO_PUTBREAK && c.a == kind; }
+
+std::string with_number(const char* text, uint64_t n) { return text + std::to_string(n); }
+
+uint64_t fault_op_calls(const kqtest::MemoryHostFile& f, FaultOp op) {
+    return op == FaultOp::Read ? f.readCalls : op == FaultOp::Seek ? f.seekCalls : 0;
+}
+
+// Whether the configured fault fired while the op's call count went from
+// `before` to `after`.
+bool fault_fired(const HostConfig& c, uint64_t before, uint64_t after) {
+    if (c.faultOp == FaultOp::None) return false;
+    return c.faultPersistent ? after >= c.faultAt : before < c.faultAt && c.faultAt <= after;
+}
+
+} // namespace
+
+HarnessDocument::HarnessDocument(const kqtest::TwModule& m, const HostConfig& config,
+                                 std::span<const uint8_t> bytes)
+    : m_(m), config_(config), file_(std::vector<uint8_t>(bytes.begin(), bytes.end())),
+      log_(config_, file_), bytes_(bytes.size()) {
+    file_.recordCalls = false;
+    file_.maxRead = config.maxRead;
+    file_.set_has64(config.has64);
+    file_.getInfoAnswer = config.getInfoAnswer;
+    file_.tellStoresNothing = config.tellStoresNothing;
+    kqtest::HostFault fault{config.faultAt, config.faultPersistent};
+    if (config.faultOp == FaultOp::Read) file_.readFault = fault;
+    if (config.faultOp == FaultOp::Seek) file_.seekFault = fault;
+    option_service().fails = config.optionFails;
+    option_service().bufferKib = config.bufferKib;
+
+    proc_ = m.allocProc();
+    if (proc_ == nullptr) return;
+    m.localUp(file_.file(), &stream_, proc_);
+    if (stream_ == nullptr) return;
+    log_.install(m, proc_);
+    StreamInfo info{};
+    m.streamOpen(nullptr, nullptr, nullptr, &info, proc_);
+}
+
+HarnessDocument::~HarnessDocument() {
+    if (stream_ != nullptr) {
+        HostFile* back = nullptr;
+        m_.localDown(stream_, &back);
+        if (back != file_.file()) {
+            std::fputs("VwLocalDown handed back another host file\n", stderr);
+            std::abort();
+        }
+    }
+    if (proc_ != nullptr) m_.freeProc(proc_);
+}
+
+int32_t HarnessDocument::read(std::string& failure) {
+    log_.begin_read();
+    int32_t r = m_.streamRead(stream_, proc_);
+    log_.end_read();
+
+    const std::vector<OutputCall>& calls = log_.calls;
+    failure.clear();
+    if (!log_.fault.empty()) {
+        failure = log_.fault;
+    } else if (r != 0 && r != -1) {
+        failure = with_number("VwStreamRead returned ", static_cast<uint64_t>(r));
+    } else if (calls.empty()) {
+        failure = "a read made no output call";
+    } else if (r == -1 && !is_break(calls.back(), SO_BREAK_END)) {
+        failure = "a read returned -1 without ending on SoPutBreak(2, 0)";
+    } else if (r == 0 && !is_break(calls.back(), SO_BREAK_END)
+               && !(is_break(calls.back(), SO_BREAK_TEXT) && log_.lastStopped)) {
+        failure = "a read returned 0 neither at a stop nor at the end of the text";
+    } else if (log_.stopsInRead > 1) {
+        failure = "a read went on after the host answered 1 to a break";
+    } else if (log_.longestStretch > max_steps_between_layout_reports(bytes_)) {
+        failure = with_number("unbounded work: steps between two layout reports: ",
+                              log_.longestStretch);
+    } else if (log_.layoutReports > max_layout_reports_per_read(bytes_)) {
+        failure = with_number("unbounded work: layout reports in one read: ", log_.layoutReports);
+    } else {
+        for (size_t i = 0; i + 1 < calls.size(); ++i) {
+            if (is_break(calls[i], SO_BREAK_END)) {
+                failure = "SoPutBreak(2, 0) before the end of a read";
+                break;
+            }
+        }
+    }
+    return r;
+}
+
+int32_t HarnessDocument::tell() {
+    m_.streamTell(stream_, proc_);
+    int32_t savedPos;
+    std::memcpy(&savedPos, proc_, sizeof savedPos); // TwSave begins with savedPos
+    return savedPos;
+}
+
+SavedState HarnessDocument::save() const {
+    SavedState s;
+    std::memcpy(s.data(), proc_, s.size());
+    return s;
+}
+
+void HarnessDocument::restore(const SavedState& state) {
+    std::memset(proc_, 0xA5, state.size());
+    std::memcpy(proc_, state.data(), state.size());
+}
+
+std::string check_whole_document(const kqtest::TwModule& m, const HostConfig& config,
+                                 std::span<const uint8_t> bytes) {
+    const uint64_t liveBefore = kqtest::memory_service().live;
+    std::string failure;
+    {
+        HarnessDocument d(m, config, bytes);
+        if (!d.ok()) return "the document could not be opened";
+        const bool onceOnly = config.faultOp != FaultOp::None && !config.faultPersistent;
+        bool mustCallHost = false; // after the end of input, the next read asks the host again
+        bool endChecked = false;
+        int32_t before = d.tell();
+        for (uint64_t reads = 1;; ++reads) {
+            if (reads > max_reads(bytes.size())) return "the reads never came to an end";
+            uint64_t opBefore = fault_op_calls(d.file(), config.faultOp);
+            uint64_t stepsBefore = d.host_steps();
+            int32_t r = d.read(failure);
+            if (!failure.empty()) return with_number("read ", reads) + ": " + failure;
+            if (mustCallHost && d.host_steps() == stepsBefore)
+                return "a read after the end of input did not ask the host again";
+            bool fired = fault_fired(config, opBefore, fault_op_calls(d.file(), config.faultOp));
+            mustCallHost = r == -1;
+
+            if (is_break(d.log().calls.back(), SO_BREAK_END)) {
+                if (r == -1 && onceOnly && fired) continue; // the next read recovers
+                if (r == -1 && !endChecked) {
+                    endChecked = true; // the end is no remembered state: read it again
+                    continue;
+                }
+                break;
+            }
+            int32_t after = d.tell();
+            if (after <= before) return with_number("read ", reads) + ": a stop without progress";
+            before = after;
+        }
+    }
+    if (kqtest::memory_service().live != liveBefore) return "the record was not given back";
+    return "";
+}
+
+namespace {
+
+struct StraightRead {
+    std::vector<OutputCall> calls;
+    int32_t result;
+    int breaksBefore; // kind-1 breaks before the read: numbers its breaks
+};
+
+std::string differs(const char* run, size_t read, const std::vector<OutputCall>& expected,
+                    const std::vector<OutputCall>& got) {
+    size_t k = 0;
+    while (k < expected.size() && k < got.size() && expected[k] == got[k]) ++k;
+    std::string e = k < expected.size() ? to_string(expected[k]) : "no more calls";
+    std::string g = k < got.size() ? to_string(got[k]) : "no more calls";
+    return std::string(run) + ": read " + std::to_string(read) + " differs at call "
+         + std::to_string(k) + ": expected " + e + ", got " + g;
+}
+
+// Jumps of a fresh document: at most this many recorded states are tried.
+constexpr size_t kMaxJumps = 16;
+
+} // namespace
+
+std::string check_resume(const kqtest::TwModule& m, HostConfig config, std::span<const uint8_t> bytes) {
+    config.faultOp = FaultOp::None; // a fault would fire at another moment after a resume
+    std::string failure;
+
+    std::vector<StraightRead> straight;
+    {
+        HarnessDocument d(m, config, bytes);
+        if (!d.ok()) return "the document could not be opened";
+        for (;;) {
+            if (straight.size() > max_reads(bytes.size())) return "the reads never came to an end";
+            int breaksBefore = d.log().breaks;
+            int32_t r = d.read(failure);
+            if (!failure.empty()) return "straight: " + failure;
+            straight.push_back({d.log().calls, r, breaksBefore});
+            if (is_break(d.log().calls.back(), SO_BREAK_END)) break;
+        }
+    }
+
+    std::vector<SavedState> states; // the state recorded before each read
+    {
+        HarnessDocument d(m, config, bytes);
+        for (size_t i = 0; i < straight.size(); ++i) {
+            d.tell();
+            states.push_back(d.save());
+            d.restore(states.back());
+            d.seek();
+            int32_t r = d.read(failure);
+            if (!failure.empty()) return "resumed: " + failure;
+            if (d.log().calls != straight[i].calls) return differs("resumed", i, straight[i].calls, d.log().calls);
+            if (r != straight[i].result) return with_number("resumed: another result of read ", i);
+        }
+    }
+
+    // A freshly opened document jumps to recorded states, latest first or
+    // earliest first: each read equals the one that followed the recording.
+    {
+        HarnessDocument d(m, config, bytes);
+        size_t count = states.size();
+        size_t stride = count > kMaxJumps ? (count + kMaxJumps - 1) / kMaxJumps : 1;
+        bool forward = (config.extra & 1) != 0;
+        for (size_t j = 0; j < count; j += stride) {
+            size_t i = forward ? j : count - 1 - j;
+            d.restore(states[i]);
+            d.log().breaks = straight[i].breaksBefore;
+            d.seek();
+            int32_t r = d.read(failure);
+            if (!failure.empty()) return "jumped: " + failure;
+            if (d.log().calls != straight[i].calls) return differs("jumped", i, straight[i].calls, d.log().calls);
+            if (r != straight[i].result) return with_number("jumped: another result of read ", i);
+        }
+    }
+    return "";
+}
+
+} // namespace kqrobust
