@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,7 @@ HarnessDocument::HarnessDocument(const kqtest::TwModule& m, const HostConfig& co
                                  std::span<const uint8_t> bytes)
     : m_(m), config_(config), file_(std::vector<uint8_t>(bytes.begin(), bytes.end())),
       log_(config_, file_), bytes_(bytes.size()) {
-    file_.recordCalls = false;
+    file_.recordCalls = config.faultOp != FaultOp::None; // to count the calls that failed
     file_.maxRead = config.maxRead;
     file_.set_has64(config.has64);
     file_.getInfoAnswer = config.getInfoAnswer;
@@ -120,43 +121,72 @@ void HarnessDocument::restore(const SavedState& state) {
     std::memcpy(proc_, state.data(), state.size());
 }
 
+namespace {
+
+// The reads of check_whole_document on an opened document.
+std::string read_whole(HarnessDocument& d, const HostConfig& config, uint64_t bytes, RunReport& rep) {
+    std::string failure;
+    const bool onceOnly = config.faultOp != FaultOp::None && !config.faultPersistent;
+    bool mustCallHost = false; // after the end of input, the next read asks the host again
+    bool endChecked = false;
+    int32_t before = d.tell();
+    for (uint64_t reads = 1;; ++reads) {
+        if (reads > max_reads(bytes)) return "the reads never came to an end";
+        uint64_t opBefore = fault_op_calls(d.file(), config.faultOp);
+        uint64_t stepsBefore = d.host_steps();
+        int32_t r = d.read(failure);
+        rep.reads = reads;
+        rep.longestStretch = std::max(rep.longestStretch, d.log().longestStretch);
+        rep.mostLayoutReports = std::max(rep.mostLayoutReports, d.log().layoutReports);
+        if (!failure.empty()) return with_number("read ", reads) + ": " + failure;
+        if (mustCallHost && d.host_steps() == stepsBefore)
+            return "a read after the end of input did not ask the host again";
+        bool fired = fault_fired(config, opBefore, fault_op_calls(d.file(), config.faultOp));
+        mustCallHost = r == -1;
+
+        if (is_break(d.log().calls.back(), SO_BREAK_END)) {
+            if (r == -1 && onceOnly && fired) continue; // the next read recovers
+            if (r == -1 && !endChecked) {
+                endChecked = true; // the end is no remembered state: read it again
+                continue;
+            }
+            return "";
+        }
+        int32_t after = d.tell();
+        if (after <= before) return with_number("read ", reads) + ": a stop without progress";
+        before = after;
+    }
+}
+
+void count_host_calls(const kqtest::MemoryHostFile& f, const HostConfig& config, RunReport& r) {
+    r.readCalls = f.readCalls;
+    r.seekCalls = f.seekCalls;
+    for (const kqtest::HostCall& c : f.calls) {
+        bool read = c.op == kqtest::HostOp::Read;
+        bool seek = c.op == kqtest::HostOp::Seek || c.op == kqtest::HostOp::Seek64;
+        bool faulted = (read && config.faultOp == FaultOp::Read) || (seek && config.faultOp == FaultOp::Seek);
+        if (faulted && c.result != 0) ++r.failedCalls;
+    }
+}
+
+} // namespace
+
 std::string check_whole_document(const kqtest::TwModule& m, const HostConfig& config,
-                                 std::span<const uint8_t> bytes) {
+                                 std::span<const uint8_t> bytes, RunReport* report) {
     const uint64_t liveBefore = kqtest::memory_service().live;
+    RunReport local;
+    RunReport& rep = report != nullptr ? *report : local;
+    rep = RunReport{};
     std::string failure;
     {
         HarnessDocument d(m, config, bytes);
         if (!d.ok()) return "the document could not be opened";
-        const bool onceOnly = config.faultOp != FaultOp::None && !config.faultPersistent;
-        bool mustCallHost = false; // after the end of input, the next read asks the host again
-        bool endChecked = false;
-        int32_t before = d.tell();
-        for (uint64_t reads = 1;; ++reads) {
-            if (reads > max_reads(bytes.size())) return "the reads never came to an end";
-            uint64_t opBefore = fault_op_calls(d.file(), config.faultOp);
-            uint64_t stepsBefore = d.host_steps();
-            int32_t r = d.read(failure);
-            if (!failure.empty()) return with_number("read ", reads) + ": " + failure;
-            if (mustCallHost && d.host_steps() == stepsBefore)
-                return "a read after the end of input did not ask the host again";
-            bool fired = fault_fired(config, opBefore, fault_op_calls(d.file(), config.faultOp));
-            mustCallHost = r == -1;
-
-            if (is_break(d.log().calls.back(), SO_BREAK_END)) {
-                if (r == -1 && onceOnly && fired) continue; // the next read recovers
-                if (r == -1 && !endChecked) {
-                    endChecked = true; // the end is no remembered state: read it again
-                    continue;
-                }
-                break;
-            }
-            int32_t after = d.tell();
-            if (after <= before) return with_number("read ", reads) + ": a stop without progress";
-            before = after;
-        }
+        failure = read_whole(d, config, bytes.size(), rep);
+        count_host_calls(d.file(), config, rep);
     }
-    if (kqtest::memory_service().live != liveBefore) return "the record was not given back";
-    return "";
+    if (failure.empty() && kqtest::memory_service().live != liveBefore)
+        return "the record was not given back";
+    return failure;
 }
 
 namespace {

@@ -55,11 +55,22 @@ private:
     uint64_t bytes_;
 };
 
+// What a whole-document run did, for the sweeps.
+struct RunReport {
+    uint64_t readCalls = 0;      // host Read calls, failed ones included
+    uint64_t seekCalls = 0;      // host Seek and Seek64 calls
+    uint64_t failedCalls = 0;    // calls that the configured fault failed
+    uint64_t reads = 0;          // VwStreamRead calls
+    uint64_t longestStretch = 0; // most steps between two layout reports of a read
+    uint64_t mostLayoutReports = 0;
+};
+
 // The whole document as a host reads it: reads on after every stop, stops
-// after the read that ends the text or the input (reading once more after a
-// once-only fault, which the next read must recover from).
+// after the read that ends the text or the input (reading once more after
+// the end of input, and after a once-only fault, which the next read must
+// recover from).
 std::string check_whole_document(const kqtest::TwModule& m, const HostConfig& config,
-                                 std::span<const uint8_t> bytes);
+                                 std::span<const uint8_t> bytes, RunReport* report = nullptr);
 
 // Resume equivalence: reading on after a stop, and restoring the TwSave copy
 // taken there (over a dirtied record) and seeking, give the same calls; so
