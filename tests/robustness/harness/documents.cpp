@@ -13,6 +13,7 @@ namespace {
 
 using kqtest::LayoutDef;
 using kqtest::tw_document;
+using namespace std::string_literals; // the texts hold NUL bytes
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -38,7 +39,7 @@ std::string letter() {
         "      indented by spaces\n"
         "..TWFMT 3\nrest of the next line is dropped\n"
         "in layout three\n"
-        "..LAYOUT\n";
+        "..LAYOUT\n"s;
     return tw_document(body, {{1, "\\0B;/55;+14;!1E;,28;.32;<3C;#05;", "FJt;LD6;TS12;RP1;"},
                               {2, "\\00;/41;#0A;", "FJf;FDt;LD6;BL8;TS10.5;RP0.5;"},
                               {3, "+0A5;@22;\\05", "FDf;LD8;BL6;RP20;XX1;L;T;"}});
