@@ -1,5 +1,5 @@
 // The module linked into the fuzz target itself, presented like the module a
-// host loads: the same exported entry points, reached through a TwModule.
+// host loads: its entry points taken from the table VwGetRtns fills.
 #pragma once
 
 #include "tw_module.h"

@@ -53,10 +53,12 @@ HarnessDocument::HarnessDocument(const kqtest::TwModule& m, const HostConfig& co
     log_.install(m, proc_);
     StreamInfo info{};
     m.streamOpen(nullptr, nullptr, nullptr, &info, proc_);
+    m.streamSection(nullptr, proc_);
 }
 
 HarnessDocument::~HarnessDocument() {
     if (stream_ != nullptr) {
+        m_.streamClose();
         HostFile* back = nullptr;
         m_.localDown(stream_, &back);
         if (back != file_.file()) {
@@ -68,6 +70,12 @@ HarnessDocument::~HarnessDocument() {
 }
 
 int32_t HarnessDocument::read(std::string& failure) {
+    // The stream state block taken out and put back, as a host may between
+    // reads: a copy of the wrong size or way round would show below.
+    uint8_t block[TW_STATE_BLOCK_SIZE + 16];
+    m_.getData(block, stream_);
+    m_.setData(block, stream_);
+
     log_.begin_read();
     int32_t r = m_.streamRead(stream_, proc_);
     log_.end_read();
@@ -215,6 +223,9 @@ constexpr size_t kMaxJumps = 16;
 std::string check_resume(const kqtest::TwModule& m, HostConfig config, std::span<const uint8_t> bytes) {
     config.faultOp = FaultOp::None; // a fault would fire at another moment after a resume
     std::string failure;
+    uint16_t saveSize = 0;
+    if (m.getInfo(&saveSize, 2) != 1 || saveSize != TW_SAVE_SIZE)
+        return "VwGetInfo type 2 does not give the size of TwSave";
 
     std::vector<StraightRead> straight;
     {
