@@ -1,7 +1,7 @@
 // Bounded work (work_bound.h): the documents that make the module work
 // hardest stay within the bound, the bound is not slack by more than its
-// constant, and the checks catch a read that works without end or a stop
-// that makes no progress.
+// constant, and the checks catch a read that works without end (aborting
+// inside it) or a stop that makes no progress.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -56,7 +56,6 @@ TEST(BoundedWork, HardestDocumentsStayWithinTheBound) {
             RunReport run;
             ASSERT_EQ(check_whole_document(m, c, d.bytes, &run), "")
                 << d.name << " read " << c.maxRead << " bytes at a time";
-            EXPECT_LE(run.longestStretch, max_steps_between_layout_reports(d.bytes.size()));
         }
         // Byte by byte, a stretch costs at least a host call per byte it passes:
         // the bound is within its constant of what the document needs.
@@ -88,7 +87,8 @@ TEST(BoundedWork, ChecksCatchEndlessWorkAndStopsWithoutProgress) {
 
     kqtest::TwModule endless = *real;
     endless.streamRead = read_with_endless_output;
-    EXPECT_NE(check_whole_document(endless, HostConfig{}, doc).find("unbounded work"), std::string::npos);
+    // Caught inside the read, where a loop would never return from.
+    EXPECT_DEATH(check_whole_document(endless, HostConfig{}, doc), "unbounded work");
 
     kqtest::TwModule rewinding = *real;
     rewinding.streamRead = read_then_rewind;

@@ -66,7 +66,7 @@ struct LocalUpRun {
 LocalUpRun local_up_with(const kqtest::TwModule& m, const HostConfig& config, kqtest::HostFault fault) {
     LocalUpRun run;
     kqtest::MemoryHostFile file(letter());
-    CallLog log(config, file);
+    CallLog log(config, file, letter().size());
     option_service().fails = config.optionFails;
     option_service().bufferKib = config.bufferKib;
     TwProc* proc = m.allocProc();

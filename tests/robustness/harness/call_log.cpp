@@ -1,6 +1,10 @@
 #include "call_log.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "host/output_routines.h"
+#include "work_bound.h"
 
 namespace kqrobust {
 
@@ -85,23 +89,29 @@ void CallLog::begin_read() {
     layoutReports = 0;
     longestStretch = 0;
     stopsInRead = 0;
-    stretchStart_ = steps();
 }
 
-void CallLog::end_stretch() {
-    uint64_t now = steps();
-    if (now - stretchStart_ > longestStretch) longestStretch = now - stretchStart_;
-    stretchStart_ = now;
+void CallLog::check_work() {
+    uint64_t stretch = steps() - stretchStart_;
+    if (stretch > longestStretch) longestStretch = stretch;
+    if (stretch > max_steps_between_layout_reports(bytes_)) {
+        std::fprintf(stderr, "unbounded work: %llu steps between two layout reports for %llu bytes\n",
+                     static_cast<unsigned long long>(stretch), static_cast<unsigned long long>(bytes_));
+        std::abort();
+    }
 }
-
-void CallLog::end_read() { end_stretch(); }
 
 void CallLog::note(const OutputCall& call) {
     calls.push_back(call);
     lastStopped = false;
+    check_work();
     if (call.routine == SO_PUTFORMAT && call.a == SO_FORMAT_TABS_BEGIN) {
-        ++layoutReports;
-        end_stretch();
+        if (++layoutReports > max_layout_reports_per_read(bytes_)) {
+            std::fprintf(stderr, "unbounded work: %llu layout reports in one read of %llu bytes\n",
+                         static_cast<unsigned long long>(layoutReports), static_cast<unsigned long long>(bytes_));
+            std::abort();
+        }
+        stretchStart_ = steps();
     }
 }
 

@@ -1,6 +1,9 @@
 // Output routines that log every call compactly (no text), answer breaks
 // as a HostConfig says, and check what the module passes: user1 and user2
-// as installed, SoPutBreak's zero, the fields of every tab-stop record.
+// as installed, SoPutBreak's zero, the fields of every tab-stop record. The
+// log also keeps the work bound (work_bound.h) as the steps happen: a read
+// that exceeds it aborts the process there, so that a loop without progress
+// is caught inside the read, not after a time-out.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +26,8 @@ std::string to_string(const OutputCall& call);
 
 class CallLog {
 public:
-    CallLog(const HostConfig& config, const kqtest::MemoryHostFile& file)
-        : config_(config), file_(file) {}
+    CallLog(const HostConfig& config, const kqtest::MemoryHostFile& file, uint64_t documentBytes)
+        : config_(config), file_(file), bytes_(documentBytes) {}
     CallLog(const CallLog&) = delete;
     CallLog& operator=(const CallLog&) = delete;
 
@@ -44,7 +47,8 @@ public:
     uint64_t longestStretch = 0; // most steps between two layout reports
 
     void begin_read();
-    void end_read();
+    // After each step: aborts with "unbounded work" past the bound.
+    void check_work();
 
     void note(const OutputCall& call);
     int32_t answer_break(int32_t kind);
@@ -52,10 +56,10 @@ public:
 
 private:
     uint64_t steps() const { return stepsBefore_ + calls.size() + file_.readCalls + file_.seekCalls; }
-    void end_stretch();
 
     const HostConfig& config_;
     const kqtest::MemoryHostFile& file_;
+    uint64_t bytes_;
     uint64_t stepsBefore_ = 0; // so that steps() keeps counting across clears
     uint64_t stretchStart_ = 0;
 };

@@ -74,11 +74,11 @@ std::string odd_table() {
     return doc + "\x1a";
 }
 
-// A full tab table, long leading space runs, a line-start look-ahead at the
+// More tab markers than the table holds, long leading space runs, a line-start look-ahead at the
 // end of input.
 std::string edges() {
     std::string ruler;
-    for (int i = 0; i < 31; ++i) ruler += std::string("+") + "0123456789ABCDEF"[i % 16] + "1;";
+    for (int i = 0; i < 40; ++i) ruler += std::string("+") + "0123456789ABCDEF"[i % 16] + "1;";
     std::string body = "\n\n" + std::string(240, ' ') + "far\n" + "\x14\x12\x01" + "\x12" "open";
     std::string doc = tw_document(body + "\n..LAYOUT001\n", {{1, ruler, "FJt;FJf;FJt;LD;BL0;RP19.99;"}});
     return doc + "..LAYOUT0";

@@ -34,7 +34,7 @@ bool fault_fired(const HostConfig& c, uint64_t before, uint64_t after) {
 HarnessDocument::HarnessDocument(const kqtest::TwModule& m, const HostConfig& config,
                                  std::span<const uint8_t> bytes)
     : m_(m), config_(config), file_(std::vector<uint8_t>(bytes.begin(), bytes.end())),
-      log_(config_, file_), bytes_(bytes.size()) {
+      log_(config_, file_, bytes.size()), watched_(file_, log_, config.has64) {
     file_.recordCalls = config.faultOp != FaultOp::None; // to count the calls that failed
     file_.maxRead = config.maxRead;
     file_.set_has64(config.has64);
@@ -48,7 +48,7 @@ HarnessDocument::HarnessDocument(const kqtest::TwModule& m, const HostConfig& co
 
     proc_ = m.allocProc();
     if (proc_ == nullptr) return;
-    m.localUp(file_.file(), &stream_, proc_);
+    m.localUp(watched_.file(), &stream_, proc_);
     if (stream_ == nullptr) return;
     log_.install(m, proc_);
     StreamInfo info{};
@@ -61,7 +61,7 @@ HarnessDocument::~HarnessDocument() {
         m_.streamClose();
         HostFile* back = nullptr;
         m_.localDown(stream_, &back);
-        if (back != file_.file()) {
+        if (back != watched_.file()) {
             std::fputs("VwLocalDown handed back another host file\n", stderr);
             std::abort();
         }
@@ -78,7 +78,6 @@ int32_t HarnessDocument::read(std::string& failure) {
 
     log_.begin_read();
     int32_t r = m_.streamRead(stream_, proc_);
-    log_.end_read();
 
     const std::vector<OutputCall>& calls = log_.calls;
     failure.clear();
@@ -95,11 +94,6 @@ int32_t HarnessDocument::read(std::string& failure) {
         failure = "a read returned 0 neither at a stop nor at the end of the text";
     } else if (log_.stopsInRead > 1) {
         failure = "a read went on after the host answered 1 to a break";
-    } else if (log_.longestStretch > max_steps_between_layout_reports(bytes_)) {
-        failure = with_number("unbounded work: steps between two layout reports: ",
-                              log_.longestStretch);
-    } else if (log_.layoutReports > max_layout_reports_per_read(bytes_)) {
-        failure = with_number("unbounded work: layout reports in one read: ", log_.layoutReports);
     } else {
         for (size_t i = 0; i + 1 < calls.size(); ++i) {
             if (is_break(calls[i], SO_BREAK_END)) {

@@ -14,6 +14,7 @@
 #include "host_config.h"
 #include "memory_host_file.h"
 #include "tw_module.h"
+#include "watched_file.h"
 
 namespace kqrobust {
 
@@ -50,9 +51,9 @@ private:
     HostConfig config_;
     kqtest::MemoryHostFile file_;
     CallLog log_;
+    WatchedFile watched_;
     TwProc* proc_ = nullptr;
     TwStream* stream_ = nullptr;
-    uint64_t bytes_;
 };
 
 // What a whole-document run did, for the sweeps.

@@ -1,0 +1,24 @@
+// The host file the module is given: it forwards every operation to a
+// MemoryHostFile and has the log check the work bound after each Read and
+// Seek, as they happen.
+#pragma once
+
+#include "call_log.h"
+#include "memory_host_file.h"
+
+namespace kqrobust {
+
+struct WatchedFile {
+    HostFile base; // first: the module sees only this
+    kqtest::MemoryHostFile* inner;
+    CallLog* log;
+
+    // has64: whether to offer Seek64/Tell64 (the inner file's must be there too).
+    WatchedFile(kqtest::MemoryHostFile& file, CallLog& callLog, bool has64);
+    WatchedFile(const WatchedFile&) = delete;
+    WatchedFile& operator=(const WatchedFile&) = delete;
+
+    HostFile* file() { return &base; }
+};
+
+} // namespace kqrobust
