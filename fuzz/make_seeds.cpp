@@ -34,6 +34,7 @@ std::vector<NamedConfig> document_configs() {
     HostConfig readFault = make(7, false, 1, 0x55);
     readFault.faultOp = FaultOp::Read;
     readFault.faultAt = 3;
+    readFault.readOverclaims = true;
     HostConfig seekFault = make(1, true, 0, 0x0F);
     seekFault.faultOp = FaultOp::Seek;
     seekFault.faultAt = 2;

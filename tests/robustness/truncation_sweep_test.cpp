@@ -1,6 +1,7 @@
 // Every prefix of every sweep document decodes to its end without a fault:
 // each read ends as the rules say, within bounded work, and gives the
-// record back; under the sanitizers nothing is read or written out of bounds.
+// record back; under the sanitizers nothing is read or written out of bounds,
+// also when the host's Read claims more bytes than it was asked for.
 #include <gtest/gtest.h>
 
 #include "driver.h"
@@ -18,8 +19,15 @@ HostConfig bytewise_with_stops() {
     return c;
 }
 
+HostConfig overclaiming() {
+    HostConfig c;
+    c.maxRead = 5;
+    c.readOverclaims = true;
+    return c;
+}
+
 TEST(TruncationSweep, EveryPrefixDecodesToItsEnd) {
-    const HostConfig configs[] = {HostConfig{}, bytewise_with_stops()};
+    const HostConfig configs[] = {HostConfig{}, bytewise_with_stops(), overclaiming()};
     const kqtest::TwModule& m = kqtest::TwModule::get();
     size_t decoded = 0;
     for (const NamedDocument& d : sweep_documents()) {

@@ -94,9 +94,9 @@ void CallLog::begin_read() {
 void CallLog::check_work() {
     uint64_t stretch = steps() - stretchStart_;
     if (stretch > longestStretch) longestStretch = stretch;
-    if (stretch > max_steps_between_layout_reports(bytes_)) {
+    if (stretch > max_steps_between_layout_reports(bytes())) {
         std::fprintf(stderr, "unbounded work: %llu steps between two layout reports for %llu bytes\n",
-                     static_cast<unsigned long long>(stretch), static_cast<unsigned long long>(bytes_));
+                     static_cast<unsigned long long>(stretch), static_cast<unsigned long long>(bytes()));
         std::abort();
     }
 }
@@ -106,9 +106,9 @@ void CallLog::note(const OutputCall& call) {
     lastStopped = false;
     check_work();
     if (call.routine == SO_PUTFORMAT && call.a == SO_FORMAT_TABS_BEGIN) {
-        if (++layoutReports > max_layout_reports_per_read(bytes_)) {
+        if (++layoutReports > max_layout_reports_per_read(bytes())) {
             std::fprintf(stderr, "unbounded work: %llu layout reports in one read of %llu bytes\n",
-                         static_cast<unsigned long long>(layoutReports), static_cast<unsigned long long>(bytes_));
+                         static_cast<unsigned long long>(layoutReports), static_cast<unsigned long long>(bytes()));
             std::abort();
         }
         stretchStart_ = steps();

@@ -34,7 +34,7 @@ bool fault_fired(const HostConfig& c, uint64_t before, uint64_t after) {
 HarnessDocument::HarnessDocument(const kqtest::TwModule& m, const HostConfig& config,
                                  std::span<const uint8_t> bytes)
     : m_(m), config_(config), file_(std::vector<uint8_t>(bytes.begin(), bytes.end())),
-      log_(config_, file_, bytes.size()), watched_(file_, log_, config.has64) {
+      log_(config_, file_, bytes.size()), watched_(file_, log_, config.has64, config.readOverclaims) {
     file_.recordCalls = config.faultOp != FaultOp::None; // to count the calls that failed
     file_.maxRead = config.maxRead;
     file_.set_has64(config.has64);
@@ -72,8 +72,12 @@ HarnessDocument::~HarnessDocument() {
 int32_t HarnessDocument::read(std::string& failure) {
     // The stream state block taken out and put back, as a host may between
     // reads: a copy of the wrong size or way round would show below.
+    constexpr uint8_t kUntouched = 0x5A;
     uint8_t block[TW_STATE_BLOCK_SIZE + 16];
+    std::memset(block, kUntouched, sizeof block);
     m_.getData(block, stream_);
+    bool blockExact = std::all_of(block + TW_STATE_BLOCK_SIZE, block + sizeof block,
+                                  [](uint8_t b) { return b == kUntouched; });
     m_.setData(block, stream_);
 
     log_.begin_read();
@@ -81,7 +85,9 @@ int32_t HarnessDocument::read(std::string& failure) {
 
     const std::vector<OutputCall>& calls = log_.calls;
     failure.clear();
-    if (!log_.fault.empty()) {
+    if (!blockExact) {
+        failure = "VwGetData wrote past the 44-byte state block";
+    } else if (!log_.fault.empty()) {
         failure = log_.fault;
     } else if (r != 0 && r != -1) {
         failure = with_number("VwStreamRead returned ", static_cast<uint64_t>(r));
@@ -126,14 +132,14 @@ void HarnessDocument::restore(const SavedState& state) {
 namespace {
 
 // The reads of check_whole_document on an opened document.
-std::string read_whole(HarnessDocument& d, const HostConfig& config, uint64_t bytes, RunReport& rep) {
+std::string read_whole(HarnessDocument& d, const HostConfig& config, RunReport& rep) {
     std::string failure;
     const bool onceOnly = config.faultOp != FaultOp::None && !config.faultPersistent;
     bool mustCallHost = false; // after the end of input, the next read asks the host again
     bool endChecked = false;
     int32_t before = d.tell();
     for (uint64_t reads = 1;; ++reads) {
-        if (reads > max_reads(bytes)) return "the reads never came to an end";
+        if (reads > max_reads(d.log().bytes())) return "the reads never came to an end";
         uint64_t opBefore = fault_op_calls(d.file(), config.faultOp);
         uint64_t stepsBefore = d.host_steps();
         int32_t r = d.read(failure);
@@ -183,7 +189,7 @@ std::string check_whole_document(const kqtest::TwModule& m, const HostConfig& co
     {
         HarnessDocument d(m, config, bytes);
         if (!d.ok()) return "the document could not be opened";
-        failure = read_whole(d, config, bytes.size(), rep);
+        failure = read_whole(d, config, rep);
         count_host_calls(d.file(), config, rep);
     }
     if (failure.empty() && kqtest::memory_service().live != liveBefore)
@@ -216,6 +222,7 @@ constexpr size_t kMaxJumps = 16;
 
 std::string check_resume(const kqtest::TwModule& m, HostConfig config, std::span<const uint8_t> bytes) {
     config.faultOp = FaultOp::None; // a fault would fire at another moment after a resume
+    config.readOverclaims = false;  // the bytes it claims are whatever the buffer held
     std::string failure;
     uint16_t saveSize = 0;
     if (m.getInfo(&saveSize, 2) != 1 || saveSize != TW_SAVE_SIZE)

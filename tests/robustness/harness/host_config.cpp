@@ -18,6 +18,7 @@ constexpr uint8_t kKibMask = 0x1F;
 constexpr uint8_t kHas64 = 0x01;
 constexpr uint8_t kNo64Answer = 0x02;
 constexpr uint8_t kTellNothing = 0x04;
+constexpr uint8_t kOverclaim = 0x08;
 constexpr uint8_t kFaultShift = 4;
 constexpr uint8_t kPersistent = 0x40;
 constexpr uint8_t kStop16Bit = 0x01;
@@ -39,6 +40,7 @@ ConfiguredDocument parse_input(std::span<const uint8_t> input) {
     c.has64 = (input[2] & kHas64) != 0;
     c.getInfoAnswer = (input[2] & kNo64Answer) != 0 ? 1 : 0;
     c.tellStoresNothing = (input[2] & kTellNothing) != 0;
+    c.readOverclaims = (input[2] & kOverclaim) != 0;
     switch (input[2] >> kFaultShift & 3) {
     case 1: c.faultOp = FaultOp::Read; break;
     case 2: c.faultOp = FaultOp::Seek; break;
@@ -61,7 +63,8 @@ std::vector<uint8_t> encode_config(const HostConfig& c) {
     b[1] = static_cast<uint8_t>((c.optionFails ? kOptionFails : 0) | (c.bufferKib & kKibMask));
     uint8_t fault = c.faultOp == FaultOp::Read ? 1 : c.faultOp == FaultOp::Seek ? 2 : 0;
     b[2] = static_cast<uint8_t>((c.has64 ? kHas64 : 0) | (c.getInfoAnswer != 0 ? kNo64Answer : 0)
-                                | (c.tellStoresNothing ? kTellNothing : 0) | fault << kFaultShift
+                                | (c.tellStoresNothing ? kTellNothing : 0)
+                                | (c.readOverclaims ? kOverclaim : 0) | fault << kFaultShift
                                 | (c.faultPersistent ? kPersistent : 0));
     b[3] = static_cast<uint8_t>(c.faultAt > 255 ? 255 : c.faultAt);
     b[4] = c.stopMask;

@@ -1,7 +1,8 @@
 // How a host behaves towards one document, chosen by a few leading bytes of
 // a fuzz input or a regression document: read size, buffer size (option
-// 112), 64-bit positioning, a Tell that stores nothing, a failing Read or
-// Seek at call k (once or from then on), and which breaks it answers 1.
+// 112), 64-bit positioning, a Tell that stores nothing, a Read that claims
+// more than was asked for, a failing Read or Seek at call k (once or from
+// then on), and which breaks it answers 1.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,7 @@ struct HostConfig {
     bool has64 = true;          // Seek64/Tell64 entries present
     int32_t getInfoAnswer = 0;  // nonzero: the module must not use them
     bool tellStoresNothing = false;
+    bool readOverclaims = false; // a Read claims one byte more than was asked for
     FaultOp faultOp = FaultOp::None;
     uint32_t faultAt = 0;       // 1-based call number of the faulting operation
     bool faultPersistent = false;

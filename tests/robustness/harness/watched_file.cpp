@@ -10,6 +10,10 @@ HostFile* inner(HostFile* f) { return self(f)->inner->file(); }
 int32_t watched_read(HostFile* f, void* buf, uint32_t size, uint32_t* count) {
     HostFile* i = inner(f);
     int32_t r = i->read(i, buf, size, count);
+    if (r == 0 && *count != 0 && self(f)->overclaim) {
+        self(f)->log->add_claimed(size - *count); // the module keeps at most a buffer-full
+        *count = size + 1;
+    }
     self(f)->log->check_work();
     return r;
 }
@@ -40,8 +44,9 @@ int32_t watched_get_info(HostFile* f, uint32_t code, void* arg) {
 
 } // namespace
 
-WatchedFile::WatchedFile(kqtest::MemoryHostFile& file, CallLog& callLog, bool has64)
-    : base{}, inner(&file), log(&callLog) {
+WatchedFile::WatchedFile(kqtest::MemoryHostFile& file, CallLog& callLog, bool has64,
+                         bool readOverclaims)
+    : base{}, inner(&file), log(&callLog), overclaim(readOverclaims) {
     base.read = watched_read;
     base.seek = watched_seek;
     base.tell = watched_tell;

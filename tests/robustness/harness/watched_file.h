@@ -1,6 +1,7 @@
 // The host file the module is given: it forwards every operation to a
 // MemoryHostFile and has the log check the work bound after each Read and
-// Seek, as they happen.
+// Seek, as they happen. It can also make each Read claim one byte more than
+// was asked for, as a faulty host might.
 #pragma once
 
 #include "call_log.h"
@@ -12,9 +13,10 @@ struct WatchedFile {
     HostFile base; // first: the module sees only this
     kqtest::MemoryHostFile* inner;
     CallLog* log;
+    bool overclaim;
 
     // has64: whether to offer Seek64/Tell64 (the inner file's must be there too).
-    WatchedFile(kqtest::MemoryHostFile& file, CallLog& callLog, bool has64);
+    WatchedFile(kqtest::MemoryHostFile& file, CallLog& callLog, bool has64, bool readOverclaims);
     WatchedFile(const WatchedFile&) = delete;
     WatchedFile& operator=(const WatchedFile&) = delete;
 
