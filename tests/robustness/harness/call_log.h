@@ -49,10 +49,7 @@ public:
     void begin_read();
     // After each step: aborts with "unbounded work" past the bound.
     void check_work();
-    // The bytes the module can have seen: the document's, and those a Read
-    // claimed beyond what it delivered (which the bound allows for too).
-    uint64_t bytes() const { return bytes_ + claimed_; }
-    void add_claimed(uint64_t extra) { claimed_ += extra; }
+    uint64_t bytes() const { return bytes_; }
 
     void note(const OutputCall& call);
     int32_t answer_break(int32_t kind);
@@ -64,7 +61,6 @@ private:
     const HostConfig& config_;
     const kqtest::MemoryHostFile& file_;
     uint64_t bytes_;
-    uint64_t claimed_ = 0;
     uint64_t stepsBefore_ = 0; // so that steps() keeps counting across clears
     uint64_t stretchStart_ = 0;
 };

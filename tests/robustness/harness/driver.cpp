@@ -222,7 +222,6 @@ constexpr size_t kMaxJumps = 16;
 
 std::string check_resume(const kqtest::TwModule& m, HostConfig config, std::span<const uint8_t> bytes) {
     config.faultOp = FaultOp::None; // a fault would fire at another moment after a resume
-    config.readOverclaims = false;  // the bytes it claims are whatever the buffer held
     std::string failure;
     uint16_t saveSize = 0;
     if (m.getInfo(&saveSize, 2) != 1 || saveSize != TW_SAVE_SIZE)

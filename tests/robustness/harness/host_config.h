@@ -21,7 +21,7 @@ struct HostConfig {
     bool has64 = true;          // Seek64/Tell64 entries present
     int32_t getInfoAnswer = 0;  // nonzero: the module must not use them
     bool tellStoresNothing = false;
-    bool readOverclaims = false; // a Read claims one byte more than was asked for
+    bool readOverclaims = false; // a full Read claims one byte more than was asked for
     FaultOp faultOp = FaultOp::None;
     uint32_t faultAt = 0;       // 1-based call number of the faulting operation
     bool faultPersistent = false;

@@ -10,10 +10,9 @@ HostFile* inner(HostFile* f) { return self(f)->inner->file(); }
 int32_t watched_read(HostFile* f, void* buf, uint32_t size, uint32_t* count) {
     HostFile* i = inner(f);
     int32_t r = i->read(i, buf, size, count);
-    if (r == 0 && *count != 0 && self(f)->overclaim) {
-        self(f)->log->add_claimed(size - *count); // the module keeps at most a buffer-full
-        *count = size + 1;
-    }
+    // Only a full delivery claims more, so that every byte the module may
+    // take is one the host wrote: the claim beyond the buffer must be ignored.
+    if (r == 0 && *count == size && self(f)->overclaim) *count = size + 1;
     self(f)->log->check_work();
     return r;
 }

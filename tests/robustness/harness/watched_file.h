@@ -1,7 +1,7 @@
 // The host file the module is given: it forwards every operation to a
 // MemoryHostFile and has the log check the work bound after each Read and
-// Seek, as they happen. It can also make each Read claim one byte more than
-// was asked for, as a faulty host might.
+// Seek, as they happen. It can also make each full Read claim one byte more
+// than was asked for, as a faulty host might.
 #pragma once
 
 #include "call_log.h"
