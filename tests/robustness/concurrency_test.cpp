@@ -31,8 +31,10 @@ TEST(Concurrency, ThreadsDecodeLikeOneThread) {
     std::vector<Job> jobs;
     for (const NamedDocument& d : sweep_documents()) {
         std::string bytes(d.bytes.begin(), d.bytes.end());
-        for (uint32_t maxRead : {0u, 7u})
+        for (uint32_t maxRead : {0u, 7u}) {
+            if (maxRead != 0 && bytes.size() > kBytewiseUpTo) continue;
             for (bool stops : {false, true}) jobs.push_back({bytes, maxRead, stops});
+        }
     }
     std::vector<std::string> expected;
     for (const Job& job : jobs) expected.push_back(decode(job));

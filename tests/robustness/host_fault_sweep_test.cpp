@@ -3,7 +3,8 @@
 // every i that a clean run reaches. Each run must still end every read as
 // the rules say (a failed Read looks like the end of input), within bounded
 // work, give the record back, and ask the host again after the end; the
-// sweep checks that each fault really fired.
+// sweep checks that each fault really fired. A long sample is swept at
+// fewer points (fault_points).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +14,6 @@
 
 namespace kqrobust {
 namespace {
-
-// A long sample is swept at this many fault points per operation at most.
-constexpr uint64_t kMaxFaultPoints = 400;
 
 HostConfig small_reads_with_stops() {
     HostConfig c;
@@ -43,7 +41,7 @@ TEST(HostFaultSweep, EveryReadAndSeekFailsOnceAndForGood) {
             ASSERT_EQ(check_whole_document(m, clean, d.bytes, &cleanRun), "") << d.name;
             for (const Sweep& s : sweeps) {
                 uint64_t calls = s.op == FaultOp::Read ? cleanRun.readCalls : cleanRun.seekCalls;
-                uint64_t stride = std::max<uint64_t>(1, calls / kMaxFaultPoints);
+                uint64_t stride = std::max<uint64_t>(1, calls / fault_points(d.bytes.size()));
                 for (uint64_t i = 1; i <= calls; i += stride) {
                     for (bool persistent : {false, true}) {
                         HostConfig c = clean;

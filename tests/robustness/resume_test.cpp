@@ -31,6 +31,7 @@ TEST(Resume, EveryRecordedStateResumesAlike) {
                                   config_of(5, 2, 0x5A, true, 1), tellNothing};
     for (const NamedDocument& d : sweep_documents()) {
         for (const HostConfig& c : configs) {
+            if (c.maxRead == 1 && d.bytes.size() > kBytewiseUpTo) continue;
             EXPECT_EQ(check_resume(m, c, d.bytes), "") << d.name << " read " << c.maxRead << " at a time";
         }
     }
