@@ -135,7 +135,9 @@ namespace {
 std::string read_whole(HarnessDocument& d, const HostConfig& config, RunReport& rep) {
     std::string failure;
     const bool onceOnly = config.faultOp != FaultOp::None && !config.faultPersistent;
-    bool mustCallHost = false; // after the end of input, the next read asks the host again
+    // After the end of input (or a failure) the next read asks the host again,
+    // unless the host was asked again within the read and delivered.
+    bool mustCallHost = false;
     bool endChecked = false;
     int32_t before = d.tell();
     for (uint64_t reads = 1;; ++reads) {
@@ -150,7 +152,7 @@ std::string read_whole(HarnessDocument& d, const HostConfig& config, RunReport& 
         if (mustCallHost && d.host_steps() == stepsBefore)
             return "a read after the end of input did not ask the host again";
         bool fired = fault_fired(config, opBefore, fault_op_calls(d.file(), config.faultOp));
-        mustCallHost = r == -1;
+        mustCallHost = r == -1 && d.nothing_buffered();
 
         if (is_break(d.log().calls.back(), SO_BREAK_END)) {
             if (r == -1 && onceOnly && fired) continue; // the next read recovers

@@ -45,6 +45,7 @@ public:
     CallLog& log() { return log_; }
     kqtest::MemoryHostFile& file() { return file_; }
     uint64_t host_steps() const { return file_.readCalls + file_.seekCalls; }
+    bool nothing_buffered() const { return watched_.nothingBuffered; }
 
 private:
     const kqtest::TwModule& m_;

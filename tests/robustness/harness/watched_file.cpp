@@ -10,6 +10,7 @@ HostFile* inner(HostFile* f) { return self(f)->inner->file(); }
 int32_t watched_read(HostFile* f, void* buf, uint32_t size, uint32_t* count) {
     HostFile* i = inner(f);
     int32_t r = i->read(i, buf, size, count);
+    self(f)->nothingBuffered = r != 0 || *count == 0;
     // Only a full delivery claims more, so that every byte the module may
     // take is one the host wrote: the claim beyond the buffer must be ignored.
     if (r == 0 && *count == size && self(f)->overclaim) *count = size + 1;
@@ -19,12 +20,14 @@ int32_t watched_read(HostFile* f, void* buf, uint32_t size, uint32_t* count) {
 int32_t watched_seek(HostFile* f, uint16_t origin, int64_t offset) {
     HostFile* i = inner(f);
     int32_t r = i->seek(i, origin, offset);
+    self(f)->nothingBuffered = true;
     self(f)->log->check_work();
     return r;
 }
 int32_t watched_seek64(HostFile* f, uint16_t origin, int64_t offset) {
     HostFile* i = inner(f);
     int32_t r = i->seek64(i, origin, offset);
+    self(f)->nothingBuffered = true;
     self(f)->log->check_work();
     return r;
 }

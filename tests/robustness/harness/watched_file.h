@@ -14,6 +14,10 @@ struct WatchedFile {
     kqtest::MemoryHostFile* inner;
     CallLog* log;
     bool overclaim;
+    // Whether the last host call left the module nothing buffered: a Read that
+    // failed or delivered nothing, or a Seek (which the module makes only
+    // with an empty buffer or one it gives up).
+    bool nothingBuffered = true;
 
     // has64: whether to offer Seek64/Tell64 (the inner file's must be there too).
     WatchedFile(kqtest::MemoryHostFile& file, CallLog& callLog, bool has64, bool readOverclaims);
