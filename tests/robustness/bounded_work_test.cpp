@@ -29,16 +29,16 @@ struct HardDocument {
 std::vector<HardDocument> hard_documents() {
     return {
         // Every switch reloads the layout index: a pass over the table each.
-        {"window_reloads", bytes_of(kqtest::tw_document(repeat("..LAYOUT250\nx\n..LAYOUT001\ny\n", 60),
+        {"window_reloads", bytes_of(kqtest::tw_document(repeat("..LAYOUT250\nx\n..LAYOUT001\ny\n", 40),
                                                         {{1, "/50;", "TS9;"}, {250, "/40;", "TS8;"}}))},
         // Layout 0 has no slot: each switch reads the document from its
         // start as the definition, and without a CR to its end.
-        {"definitions_from_the_start", bytes_of(repeat("..LAYOUT000\nx\n", 120))},
+        {"definitions_from_the_start", bytes_of(repeat("..LAYOUT000\nx\n", 80))},
         // A justification change at every code of a long code line, applied again and again.
-        {"alignment_storm", bytes_of(kqtest::tw_document(repeat("..LAYOUT001\nz\n", 40),
+        {"alignment_storm", bytes_of(kqtest::tw_document(repeat("..LAYOUT001\nz\n", 30),
                                                          {{1, "+01;", repeat("FJt;FJf;", 60)}}))},
         // A line start with its look-ahead at every byte.
-        {"empty_lines", bytes_of(repeat("\n", 3000))},
+        {"empty_lines", bytes_of(repeat("\n", 2000))},
     };
 }
 

@@ -41,7 +41,7 @@ TEST(HostFaultSweep, EveryReadAndSeekFailsOnceAndForGood) {
             ASSERT_EQ(check_whole_document(m, clean, d.bytes, &cleanRun), "") << d.name;
             for (const Sweep& s : sweeps) {
                 uint64_t calls = s.op == FaultOp::Read ? cleanRun.readCalls : cleanRun.seekCalls;
-                uint64_t stride = std::max<uint64_t>(1, calls / fault_points(d.bytes.size()));
+                uint64_t stride = std::max<uint64_t>(1, calls / fault_points(d.bytes));
                 for (uint64_t i = 1; i <= calls; i += stride) {
                     for (bool persistent : {false, true}) {
                         HostConfig c = clean;

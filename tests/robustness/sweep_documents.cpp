@@ -14,32 +14,77 @@ const std::vector<NamedDocument>& sweep_documents() {
     return docs;
 }
 
-std::vector<size_t> prefix_lengths(const std::vector<uint8_t>& bytes) {
-    const size_t n = bytes.size();
-    std::vector<size_t> lengths;
-    if (n <= kAllPrefixesUpTo) {
-        for (size_t l = 0; l <= n; ++l) lengths.push_back(l);
-        return lengths;
-    }
-    for (size_t l = 0; l <= kEdgeBytes; ++l) lengths.push_back(l);
-    const size_t spread = std::max(kMinSpreadPrefixes, kPrefixBudget / n);
-    auto spread_over = [&](size_t from, size_t to, size_t count) {
-        to = std::min(to, n);
-        for (size_t i = 0; i <= count; ++i) lengths.push_back(from + (to - from) * i / count);
-    };
-    spread_over(kEdgeBytes, n, spread / 2);
-    spread_over(n - kEdgeBytes, n, spread / 4);
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), n);
-    size_t signature = text.find("+++LIFETREE");
-    if (signature != std::string_view::npos) spread_over(signature, signature + kEdgeBytes, spread / 4);
-    std::sort(lengths.begin(), lengths.end());
-    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
-    return lengths;
+namespace {
+
+std::string_view text_of(const std::vector<uint8_t>& bytes, size_t length) {
+    return {reinterpret_cast<const char*>(bytes.data()), length};
 }
 
-uint64_t fault_points(size_t documentBytes) {
-    constexpr uint64_t kMost = 400, kLeast = 16, kBudget = uint64_t{4} << 20;
-    return std::clamp<uint64_t>(kBudget / (documentBytes + 1), kLeast, kMost);
+// rereads[l]: the layout switches and breaks within the first l bytes.
+std::vector<uint64_t> rereads_by_length(const std::vector<uint8_t>& bytes) {
+    std::string_view text = text_of(bytes, bytes.size());
+    std::vector<uint64_t> rereads(bytes.size() + 1, 0);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bool reread = bytes[i] == '\n' || bytes[i] == 0x14;
+        // A switch keyword counts once its eight bytes are all in.
+        if (i >= 7) {
+            std::string_view word = text.substr(i - 7, 8);
+            reread = reread || word == "..LAYOUT" || word == "..TWFMT ";
+        }
+        rereads[i + 1] = rereads[i] + (reread ? 1 : 0);
+    }
+    return rereads;
+}
+
+} // namespace
+
+uint64_t decode_cost(const std::vector<uint8_t>& bytes, size_t length) {
+    return (length + 1) * (rereads_by_length(bytes)[length] + 1);
+}
+
+std::vector<size_t> prefix_lengths(const std::vector<uint8_t>& bytes) {
+    const size_t n = bytes.size();
+    std::vector<size_t> candidates;
+    auto all_in = [&](size_t from, size_t to) {
+        for (size_t l = from; l <= std::min(to, n); ++l) candidates.push_back(l);
+    };
+    auto spread_over = [&](size_t from, size_t to, size_t count) {
+        to = std::min(to, n);
+        for (size_t i = 0; i <= count; ++i) candidates.push_back(from + (to - from) * i / count);
+    };
+    if (n <= kAllPrefixesUpTo) {
+        all_in(0, n);
+    } else {
+        all_in(0, kEdgeBytes);
+        spread_over(kEdgeBytes, n, kSpreadPrefixes);
+        spread_over(n - kEdgeBytes, n, kSpreadPrefixes);
+        size_t signature = text_of(bytes, n).find("+++LIFETREE");
+        if (signature != std::string_view::npos) spread_over(signature, signature + kEdgeBytes, kSpreadPrefixes);
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    }
+
+    const std::vector<uint64_t> rereads = rereads_by_length(bytes);
+    std::vector<uint64_t> costs;
+    for (size_t l : candidates) costs.push_back((l + 1) * (rereads[l] + 1));
+    // Every share-th candidate, the share the smallest whose cost fits.
+    for (size_t share = 1;; ++share) {
+        std::vector<size_t> lengths;
+        uint64_t cost = 0;
+        for (size_t i = 0; i < candidates.size(); i += share) {
+            lengths.push_back(candidates[i]);
+            cost += costs[i];
+        }
+        if (cost <= kPrefixBudget || lengths.size() == 1) {
+            if (lengths.back() != n) lengths.push_back(n); // the whole document always
+            return lengths;
+        }
+    }
+}
+
+uint64_t fault_points(const std::vector<uint8_t>& bytes) {
+    constexpr uint64_t kMost = 400, kLeast = 1, kBudget = uint64_t{8} << 20;
+    return std::clamp<uint64_t>(kBudget / decode_cost(bytes, bytes.size()), kLeast, kMost);
 }
 
 } // namespace kqrobust

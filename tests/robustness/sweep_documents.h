@@ -1,6 +1,6 @@
 // The documents every sweep runs over: those built in code and the sample
 // documents of samples/ (*.tw), picked up when the folder has any. Each
-// sweep scales its work down for a long sample, so that the suite stays
+// sweep scales its work down for a costly sample, so that the suite stays
 // within seconds whatever samples there are.
 #pragma once
 
@@ -14,23 +14,29 @@ namespace kqrobust {
 
 const std::vector<NamedDocument>& sweep_documents();
 
-// The prefix lengths the truncation sweep decodes: every one for a document
-// of up to kAllPrefixesUpTo bytes. For a longer one, every prefix that ends
-// in its first kEdgeBytes, and lengths spread evenly over the rest, over its
-// last kEdgeBytes and over the kEdgeBytes after its signature (the layout
-// table), as many as a budget of kPrefixBudget decoded bytes allows (at least
-// kMinSpreadPrefixes).
+// An upper estimate of the bytes one decode of the first `length` bytes
+// reads: the format reads the document again at each layout switch and at
+// each read that follows a stop (a layout without a definition, as in a
+// document cut before its layout table, is read from the start).
+uint64_t decode_cost(const std::vector<uint8_t>& bytes, size_t length);
+
+// The prefix lengths the truncation sweep decodes. The candidates are every
+// length for a document of up to kAllPrefixesUpTo bytes; for a longer one,
+// every length in its first kEdgeBytes and, spread evenly, kSpreadPrefixes
+// lengths over the rest, over its last kEdgeBytes and over the kEdgeBytes
+// after its signature (the layout table). When decoding all candidates
+// would cost more than kPrefixBudget, an evenly spaced share of them that
+// fits is taken.
 constexpr size_t kAllPrefixesUpTo = 8192;
 constexpr size_t kEdgeBytes = 1024;
-constexpr size_t kPrefixBudget = size_t{16} << 20;
-constexpr size_t kMinSpreadPrefixes = 64;
+constexpr size_t kSpreadPrefixes = 256;
+constexpr uint64_t kPrefixBudget = uint64_t{32} << 20;
 
 std::vector<size_t> prefix_lengths(const std::vector<uint8_t>& bytes);
 
-// Fault points per operation for the host-fault sweep: all of them up to
-// 400, fewer for a long document (a budget of 4 MiB decoded per operation),
-// 16 at least.
-uint64_t fault_points(size_t documentBytes);
+// Fault points per operation for the host-fault sweep: every one up to 400,
+// fewer for a costly document (a budget of 8 MiB decoded), 1 at least.
+uint64_t fault_points(const std::vector<uint8_t>& bytes);
 
 // Documents up to this size are also read byte by byte in the resume and
 // concurrency tests.

@@ -43,21 +43,27 @@ TEST(TruncationSweep, EveryPrefixDecodesToItsEnd) {
     EXPECT_GT(decoded, 1000u);
 }
 
-TEST(TruncationSweep, PrefixesOfALargeDocumentCoverItsEdgesWithinTheBudget) {
-    for (size_t size : {size_t{40000}, size_t{3} << 20}) {
-        std::vector<uint8_t> big(size, 'x');
-        const std::string sig = "+++LIFETREE";
-        const size_t at = size * 3 / 4;
-        std::copy(sig.begin(), sig.end(), big.begin() + static_cast<std::ptrdiff_t>(at));
-        std::vector<size_t> lengths = prefix_lengths(big);
-        auto has = [&](size_t l) { return std::binary_search(lengths.begin(), lengths.end(), l); };
-        EXPECT_TRUE(has(0) && has(kEdgeBytes) && has(size) && has(size - kEdgeBytes)) << size;
-        EXPECT_TRUE(has(at) && has(at + kEdgeBytes)) << size;
-        size_t decoded = 0;
-        for (size_t l : lengths) decoded += l;
-        EXPECT_LE(decoded, 2 * kPrefixBudget + kMinSpreadPrefixes * size) << size;
-    }
-    EXPECT_EQ(prefix_lengths(std::vector<uint8_t>(100)).size(), 101u);
+TEST(TruncationSweep, CostlyDocumentsAreCutWithinTheBudget) {
+    // A long document cut at its edges and spread over the rest.
+    std::vector<uint8_t> big(40000, 'x');
+    const std::string sig = "+++LIFETREE";
+    std::copy(sig.begin(), sig.end(), big.begin() + 30000);
+    std::vector<size_t> lengths = prefix_lengths(big);
+    auto has = [&](size_t l) { return std::binary_search(lengths.begin(), lengths.end(), l); };
+    EXPECT_TRUE(has(0) && has(kEdgeBytes) && has(big.size()) && has(big.size() - kEdgeBytes));
+    EXPECT_TRUE(has(30000) && has(30000 + kEdgeBytes));
+
+    // A short one whose every line rereads it: a share of its prefixes, the whole one last.
+    std::string lines;
+    while (lines.size() < 8000) lines += "..LAYOUT000\nx\n";
+    std::vector<uint8_t> costly(lines.begin(), lines.end());
+    std::vector<size_t> cut = prefix_lengths(costly);
+    uint64_t cost = 0;
+    for (size_t l : cut) cost += decode_cost(costly, l);
+    EXPECT_LT(cut.size(), costly.size() / 2);
+    EXPECT_LE(cost, kPrefixBudget + decode_cost(costly, costly.size()));
+    EXPECT_EQ(cut.back(), costly.size());
+    EXPECT_EQ(prefix_lengths(std::vector<uint8_t>(100, 'x')).size(), 101u);
 }
 
 } // namespace
