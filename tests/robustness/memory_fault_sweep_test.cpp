@@ -67,10 +67,17 @@ LocalUpRun local_up_with(const kqtest::TwModule& m, const HostConfig& config, kq
     LocalUpRun run;
     kqtest::MemoryHostFile file(letter());
     CallLog log(config, file, letter().size());
-    option_service().fails = config.optionFails;
-    option_service().bufferKib = config.bufferKib;
+    if (config.optionFails) {
+        kqtest::option_service().fail();
+    } else {
+        kqtest::option_service().answer_kib(config.bufferKib);
+    }
     TwProc* proc = m.allocProc();
     TwStream* stream = nullptr;
+    // The option service records each call: with room made for it first,
+    // the module's own are the only mallocs while armed.
+    kqtest::option_service().calls.clear();
+    kqtest::option_service().calls.reserve(4);
     MallocFaults& mf = malloc_faults();
     mf.arm(fault);
     m.localUp(file.file(), &stream, proc);

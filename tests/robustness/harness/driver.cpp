@@ -43,8 +43,14 @@ HarnessDocument::HarnessDocument(const kqtest::TwModule& m, const HostConfig& co
     kqtest::HostFault fault{config.faultAt, config.faultPersistent};
     if (config.faultOp == FaultOp::Read) file_.readFault = fault;
     if (config.faultOp == FaultOp::Seek) file_.seekFault = fault;
-    option_service().fails = config.optionFails;
-    option_service().bufferKib = config.bufferKib;
+    kqtest::OptionServiceControl& options = kqtest::option_service();
+    options.calls.clear(); // the control keeps them all: one document's are enough
+    if (config.optionFails) {
+        options.fail();
+    } else {
+        options.answer_kib(config.bufferKib);
+    }
+    kqtest::memory_service().log.clear();
 
     proc_ = m.allocProc();
     if (proc_ == nullptr) return;

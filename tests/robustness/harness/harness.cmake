@@ -8,7 +8,6 @@ if(NOT TARGET kq_robust_harness)
     ${kq_harness_dir}/documents.cpp
     ${kq_harness_dir}/driver.cpp
     ${kq_harness_dir}/host_config.cpp
-    ${kq_harness_dir}/option_service.cpp
     ${kq_harness_dir}/watched_file.cpp
   )
   target_include_directories(kq_robust_harness PUBLIC ${kq_harness_dir}
