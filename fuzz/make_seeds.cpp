@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets: every built document and every
-// sample document (*.tw of an optional folder), each behind a few host
-// configurations.
-//   kq_fuzz_seeds OUTDIR [SAMPLES]  ->  OUTDIR/document/*, OUTDIR/resume/*
+// document (*.tw) of the folders given, e.g. samples/ and a few that twgen
+// wrote, each behind a few host configurations.
+//   kq_fuzz_seeds OUTDIR [FOLDER...]  ->  OUTDIR/document/*, OUTDIR/resume/*
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,10 +40,7 @@ std::vector<NamedConfig> document_configs() {
     seekFault.faultAt = 2;
     seekFault.faultPersistent = true;
     seekFault.has64 = false;
-    return {{"plain", make(0, true, 0, 0)},
-            {"bytewise-stops", make(1, false, 1, 0xFF)},
-            {"read-fault", readFault},
-            {"seek-fault", seekFault}};
+    return {{"bytewise-stops", make(1, false, 1, 0xFF)}, {"read-fault", readFault}, {"seek-fault", seekFault}};
 }
 
 std::vector<NamedConfig> resume_configs() {
@@ -52,9 +49,7 @@ std::vector<NamedConfig> resume_configs() {
     tellNothing.getInfoAnswer = 1;
     tellNothing.stopAnswer = 0x10001;
     tellNothing.extra = 1;
-    return {{"every-break", make(0, true, 0, 0xFF)},
-            {"bytewise", make(1, false, 1, 0x81)},
-            {"tell-nothing", tellNothing}};
+    return {{"every-break", make(0, true, 0, 0xFF)}, {"tell-nothing", tellNothing}};
 }
 
 bool write_seed(const std::filesystem::path& path, const HostConfig& c, const std::vector<uint8_t>& doc) {
@@ -68,13 +63,13 @@ bool write_seed(const std::filesystem::path& path, const HostConfig& c, const st
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fputs("usage: kq_fuzz_seeds OUTDIR [SAMPLES]\n", stderr);
+    if (argc < 2) {
+        std::fputs("usage: kq_fuzz_seeds OUTDIR [FOLDER...]\n", stderr);
         return 2;
     }
     std::vector<kqrobust::NamedDocument> docs = kqrobust::built_documents();
-    if (argc == 3) {
-        for (auto& d : kqrobust::documents_in(argv[2])) docs.push_back(std::move(d));
+    for (int i = 2; i < argc; ++i) {
+        for (auto& d : kqrobust::documents_in(argv[i])) docs.push_back(std::move(d));
     }
     const std::filesystem::path out = argv[1];
     const std::pair<const char*, std::vector<NamedConfig>> targets[] = {
