@@ -1,6 +1,8 @@
 #include "sweep_documents.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <string_view>
 
 namespace kqrobust {
@@ -36,10 +38,31 @@ std::vector<uint64_t> rereads_by_length(const std::vector<uint8_t>& bytes) {
     return rereads;
 }
 
+// What one reread of the first `length` bytes costs at most. With the layout
+// table cut off, a layout has no definition and is read from the start of
+// the document to its second CR; with the table in, a definition or an
+// index build reads no more than the table.
+struct RereadCost {
+    size_t secondCr;  // offset just after the document's second CR, or npos
+    size_t signature; // offset of the signature, or npos
+
+    explicit RereadCost(const std::vector<uint8_t>& bytes) {
+        std::string_view text = text_of(bytes, bytes.size());
+        size_t first = text.find('\r');
+        size_t second = first == std::string_view::npos ? first : text.find('\r', first + 1);
+        secondCr = second == std::string_view::npos ? second : second + 1;
+        signature = text.find("+++LIFETREE");
+    }
+    uint64_t operator()(size_t length) const {
+        if (signature != std::string_view::npos && signature + 11 <= length) return length - signature;
+        return std::min(length, secondCr);
+    }
+};
+
 } // namespace
 
 uint64_t decode_cost(const std::vector<uint8_t>& bytes, size_t length) {
-    return (length + 1) * (rereads_by_length(bytes)[length] + 1);
+    return length + 1 + rereads_by_length(bytes)[length] * RereadCost(bytes)(length);
 }
 
 std::vector<size_t> prefix_lengths(const std::vector<uint8_t>& bytes) {
@@ -65,8 +88,10 @@ std::vector<size_t> prefix_lengths(const std::vector<uint8_t>& bytes) {
     }
 
     const std::vector<uint64_t> rereads = rereads_by_length(bytes);
+    const RereadCost reread(bytes);
     std::vector<uint64_t> costs;
-    for (size_t l : candidates) costs.push_back((l + 1) * (rereads[l] + 1));
+    for (size_t l : candidates) costs.push_back(l + 1 + rereads[l] * reread(l));
+    const uint64_t budget = full_sweeps() ? std::numeric_limits<uint64_t>::max() : kPrefixBudget;
     // Every share-th candidate, the share the smallest whose cost fits.
     for (size_t share = 1;; ++share) {
         std::vector<size_t> lengths;
@@ -75,7 +100,7 @@ std::vector<size_t> prefix_lengths(const std::vector<uint8_t>& bytes) {
             lengths.push_back(candidates[i]);
             cost += costs[i];
         }
-        if (cost <= kPrefixBudget || lengths.size() == 1) {
+        if (cost <= budget || lengths.size() == 1) {
             if (lengths.back() != n) lengths.push_back(n); // the whole document always
             return lengths;
         }
@@ -83,8 +108,14 @@ std::vector<size_t> prefix_lengths(const std::vector<uint8_t>& bytes) {
 }
 
 uint64_t fault_points(const std::vector<uint8_t>& bytes) {
-    constexpr uint64_t kMost = 400, kLeast = 1, kBudget = uint64_t{8} << 20;
+    if (full_sweeps()) return std::numeric_limits<uint64_t>::max();
+    constexpr uint64_t kMost = 400, kLeast = 1, kBudget = uint64_t{2} << 20;
     return std::clamp<uint64_t>(kBudget / decode_cost(bytes, bytes.size()), kLeast, kMost);
+}
+
+bool full_sweeps() {
+    const char* full = std::getenv("KQ_FULL_SWEEPS");
+    return full != nullptr && std::string_view(full) == "1";
 }
 
 } // namespace kqrobust

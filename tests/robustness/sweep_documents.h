@@ -14,10 +14,11 @@ namespace kqrobust {
 
 const std::vector<NamedDocument>& sweep_documents();
 
-// An upper estimate of the bytes one decode of the first `length` bytes
-// reads: the format reads the document again at each layout switch and at
-// each read that follows a stop (a layout without a definition, as in a
-// document cut before its layout table, is read from the start).
+// An estimate of the most bytes one decode of the first `length` bytes
+// reads: at each layout switch and each read after a stop the format reads a
+// layout definition, or the layout index again; a layout without a
+// definition, as in a document cut before its layout table, is read from
+// the start of the document to its second CR.
 uint64_t decode_cost(const std::vector<uint8_t>& bytes, size_t length);
 
 // The prefix lengths the truncation sweep decodes. The candidates are every
@@ -35,8 +36,12 @@ constexpr uint64_t kPrefixBudget = uint64_t{32} << 20;
 std::vector<size_t> prefix_lengths(const std::vector<uint8_t>& bytes);
 
 // Fault points per operation for the host-fault sweep: every one up to 400,
-// fewer for a costly document (a budget of 8 MiB decoded), 1 at least.
+// fewer for a costly document (a budget of 2 MiB decoded), 1 at least.
 uint64_t fault_points(const std::vector<uint8_t>& bytes);
+
+// With KQ_FULL_SWEEPS=1 in the environment (a run by hand) the sweeps take
+// every prefix with every host and every fault point, with no budget.
+bool full_sweeps();
 
 // Documents up to this size are also read byte by byte in the resume and
 // concurrency tests.

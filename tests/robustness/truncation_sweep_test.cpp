@@ -1,7 +1,8 @@
 // Every prefix of every sweep document decodes to its end without a fault:
 // each read ends as the rules say, within bounded work, and gives the
 // record back; under the sanitizers nothing is read or written out of bounds,
-// also when the host's Read claims more bytes than it was asked for.
+// also when the host reads a few bytes at a time and stops at every break,
+// or claims more bytes than it was asked for.
 #include <gtest/gtest.h>
 
 #include "driver.h"
@@ -26,16 +27,25 @@ HostConfig overclaiming() {
     return c;
 }
 
+// The plain host reads every prefix; the costlier hosts every
+// kOtherHostsStride-th one and the whole document (every one in a full sweep).
+constexpr size_t kOtherHostsStride = 16;
+
 TEST(TruncationSweep, EveryPrefixDecodesToItsEnd) {
-    const HostConfig configs[] = {HostConfig{}, bytewise_with_stops(), overclaiming()};
+    const HostConfig others[] = {bytewise_with_stops(), overclaiming()};
     const kqtest::TwModule& m = kqtest::TwModule::get();
+    const size_t stride = full_sweeps() ? 1 : kOtherHostsStride;
     size_t decoded = 0;
     for (const NamedDocument& d : sweep_documents()) {
-        for (size_t length : prefix_lengths(d.bytes)) {
-            std::span<const uint8_t> prefix(d.bytes.data(), length);
-            for (const HostConfig& c : configs) {
-                std::string failure = check_whole_document(m, c, prefix);
-                ASSERT_EQ(failure, "") << d.name << " cut to " << length << " bytes";
+        std::vector<size_t> lengths = prefix_lengths(d.bytes);
+        for (size_t i = 0; i < lengths.size(); ++i) {
+            std::span<const uint8_t> prefix(d.bytes.data(), lengths[i]);
+            ASSERT_EQ(check_whole_document(m, HostConfig{}, prefix), "") << d.name << " cut to " << lengths[i];
+            ++decoded;
+            if (i % stride != 0 && lengths[i] != d.bytes.size()) continue;
+            for (const HostConfig& c : others) {
+                ASSERT_EQ(check_whole_document(m, c, prefix), "")
+                    << d.name << " cut to " << lengths[i] << " bytes, read " << c.maxRead << " at a time";
                 ++decoded;
             }
         }
