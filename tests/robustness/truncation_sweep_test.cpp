@@ -54,6 +54,7 @@ TEST(TruncationSweep, EveryPrefixDecodesToItsEnd) {
 }
 
 TEST(TruncationSweep, CostlyDocumentsAreCutWithinTheBudget) {
+    if (full_sweeps()) GTEST_SKIP() << "a full sweep has no budget";
     // A long document cut at its edges and spread over the rest.
     std::vector<uint8_t> big(40000, 'x');
     const std::string sig = "+++LIFETREE";
