@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/output_routines.h"
+#include "install_routines.h"
 #include "tw_module.h"
 
 namespace kqtest {
@@ -56,23 +57,13 @@ int32_t on_format(int32_t sel, int32_t a, int32_t b, int32_t c, void* u1, void* 
     return 0;
 }
 
-template <typename Fn>
-void* address(Fn fn) {
-    return reinterpret_cast<void*>(fn);
-}
-
 } // namespace
 
 void Recorder::install(const TwModule& m, TwProc* proc) {
-    m.setSoRtn(SO_PUTCHAR, address(on_char), proc);
-    m.setSoRtn(SO_PUTSPECIALCHAR, address(on_special), proc);
-    m.setSoRtn(SO_PUTTABSTOP, address(on_tab), proc);
-    m.setSoRtn(SO_PUTBREAK, address(on_break), proc);
-    m.setSoRtn(SO_PUTSECTION, address(on_section), proc);
-    m.setSoRtn(SO_PUTFONTSIZE, address(on_font_size), proc);
-    m.setSoRtn(SO_PUTSPACING, address(on_spacing), proc);
-    m.setSoRtn(SO_PUTFORMAT, address(on_format), proc);
-    m.setUser(this, user2Tag(), proc);
+    install_routines(m, proc,
+                     {on_char, on_special, on_tab, on_break, on_section, on_font_size, on_spacing,
+                      on_format},
+                     this, user2Tag());
 }
 
 void Recorder::stop_at(std::vector<int> breakNumbers) {
