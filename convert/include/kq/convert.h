@@ -1,0 +1,164 @@
+// libkq_convert.so: one TotalWord document into one output format, through
+// the filter module and the reference host library.
+//
+// A Converter loads the module once; after construction it is read-only and
+// any number of threads may convert different documents on it at the same
+// time. A conversion streams: its memory does not grow with the document.
+#ifndef KQ_CONVERT_H
+#define KQ_CONVERT_H
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kq::convert {
+
+// Output formats. Jsonl is one record for the document (path, status,
+// content, metadata) on one line, as twconv writes them in batches. Blocks
+// is the json format's blocks one a line, with no enclosing object and a
+// last line {"type":"metadata",...}: for consumers that stream a document
+// block by block.
+enum class Format { Text, Html, Json, Jsonl, Markdown, Raw, Blocks };
+
+// How text, html and markdown treat the format's command lines (lines
+// beginning with two dots): left out, or kept as text. Json always carries
+// them as command blocks; raw always shows every call.
+enum class Commands { Drop, Keep };
+
+// The name of a format as the command line spells it ("text", "html",
+// "json", "jsonl", "markdown" or its alias "md", "raw"); nullopt for any
+// other name.
+std::optional<Format> parse_format(std::string_view name);
+const char* format_name(Format format);
+// The code pages the converter knows for the bytes 0x80 to 0xFF.
+bool is_known_codepage(int codepage);
+
+// Input bytes taken by default from a pipe or device, and the most any input
+// may have: the format's positions are 32-bit.
+inline constexpr uint64_t kFormatMaxBytes = uint64_t{1} << 32;
+
+struct Options {
+    Format format = Format::Text;
+    int codepage = 437;               // 437, 850 or 1252
+    bool standalone = false;          // html: a whole page
+    std::string title;                // of a standalone page; empty: the input's name
+    Commands commands = Commands::Drop;
+    bool tables = true;               // html and markdown: tab-stop tables as tables
+    Format jsonlContent = Format::Text; // jsonl: the content as Text or Markdown
+    // Limits. maxBytes: the most input bytes to take (a larger input fails
+    // with Status::InputTooLarge; never above kFormatMaxBytes). maxChars: the
+    // output stops at the first break past this many characters, 0 for no
+    // limit. timeout: the conversion stops at the first break past it, zero
+    // for none. A cut conversion succeeds and its metadata says why it ended.
+    uint64_t maxBytes = kFormatMaxBytes;
+    uint64_t maxChars = 0;
+    std::chrono::milliseconds timeout{0};
+    // Module read buffer in KiB (host option 112); 0: the module's default.
+    uint32_t bufferKiB = 0;
+};
+
+// Where a document comes from. A path is opened for reading ("-" is
+// standard input); a descriptor is read, not closed; bytes are read in
+// place and must outlive the conversion. `name` is how messages, the jsonl
+// record and a standalone page's title call the input (default: the path,
+// "stdin" for "-", "fd N", "memory").
+struct Input {
+    static Input path(std::string path);
+    static Input fd(int fd);
+    static Input bytes(const void* data, std::size_t size);
+    enum class Kind { Path, Fd, Bytes } kind = Kind::Path;
+    std::string pathName;
+    int descriptor = -1;
+    const void* data = nullptr;
+    std::size_t size = 0;
+    std::string name;
+};
+
+// Where the output goes: a descriptor (written, not closed), a string that
+// receives it whole, or a callback given chunks in order (false stops the
+// conversion as an output error).
+struct Output {
+    static Output fd(int fd, std::string name = {});
+    static Output buffer(std::string& into);
+    static Output callback(std::function<bool(std::string_view chunk)> chunk, std::string name = {});
+    enum class Kind { Fd, Buffer, Callback } kind = Kind::Fd;
+    int descriptor = -1;
+    std::string* string = nullptr;
+    std::function<bool(std::string_view)> chunk;
+    std::string name;                 // how error messages call it
+};
+
+// How the text of a document ended.
+enum class TextEnd { EndLine, EndOfInput, MaxChars, Timeout };
+const char* text_end_name(TextEnd end); // "end-line", "end-of-input", "max-chars", "timeout"
+
+struct CommandCounts {
+    uint64_t layout = 0, page = 0, header = 0, footer = 0, threeDot = 0, other = 0;
+};
+
+struct Metadata {
+    uint64_t bytesIn = 0;
+    uint64_t chars = 0;               // Unicode characters of the text format
+    uint64_t words = 0;
+    uint64_t lines = 0;
+    uint64_t paragraphs = 0;
+    uint64_t pages = 0;
+    uint64_t layoutsApplied = 0;
+    std::vector<int32_t> layoutNumbers; // distinct layout numbers used, ascending
+    CommandCounts commands;
+    int codepage = 437;
+    TextEnd textEnd = TextEnd::EndOfInput;
+    std::string moduleVersion;
+};
+// The metadata as one JSON object, as json, jsonl and --metadata write it.
+std::string metadata_json(const Metadata& metadata);
+
+enum class Status {
+    Ok,
+    InputError,     // missing, unreadable, a directory, a read error
+    InputTooLarge,  // over Options::maxBytes
+    FormatTooLarge, // 4 GiB or more: past the format's positions
+    OutputError,    // the output could not be written
+    BadOptions,
+};
+const char* status_name(Status status); // "ok", "input-error", "too-large", "format-limit", "output-error", "bad-options"
+
+struct Result {
+    Status status = Status::Ok;
+    std::string error;                // one line naming the input or output; empty when Ok
+    uint64_t bytesIn = 0;
+    uint64_t charsOut = 0;            // Unicode characters written to the output
+    Metadata metadata;
+    bool ok() const noexcept { return status == Status::Ok; }
+};
+
+class ModuleError; // kq::ModuleError from <kq/error.h>
+
+class Converter {
+public:
+    // Loads the module (default: libkq_tw.so beside libkq_host.so); throws
+    // kq::ModuleError when it cannot be loaded.
+    explicit Converter(const std::string& modulePath = {});
+    ~Converter();
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Never throws for a bad input or output: the Result says what failed.
+    Result convert(const Input& input, const Output& output, const Options& options) const;
+
+    const std::string& module_version() const noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace kq::convert
+
+#endif
