@@ -97,13 +97,13 @@ bool Batch::plan() {
     if (!o_.output.empty() && identities_.contains(o_.output))
         return usage(o_.output + ": is an input; refusing to overwrite it");
     if (o_.outputDir.empty()) {
-        mode_ = inputs_.size() == 1 && o_.format != Format::Jsonl ? Mode::Direct : Mode::Spool;
+        mode_ = inputs_.size() == 1 && o_.convert.format != Format::Jsonl ? Mode::Direct : Mode::Spool;
         return true;
     }
     mode_ = Mode::OutputDir;
     std::map<std::string, std::size_t> owners;
     for (std::size_t i = 0; i < inputs_.size(); ++i) {
-        targets_.push_back(mirrored_output(o_.outputDir, inputs_[i], output_extension(o_.format)));
+        targets_.push_back(mirrored_output(o_.outputDir, inputs_[i], output_extension(o_)));
         auto [it, fresh] = owners.emplace(targets_[i], i);
         if (!fresh)
             return usage(fmt::format("{} and {} would both be written to {}",
@@ -130,7 +130,7 @@ int Batch::run() {
             std::filesystem::create_directories(o_.outputDir, ec);
             if (ec) throw OutputError(o_.outputDir + ": cannot create: " + ec.message());
         }
-        if (mode_ != Mode::OutputDir || o_.format == Format::Jsonl) {
+        if (mode_ != Mode::OutputDir || o_.convert.format == Format::Jsonl) {
             if (o_.output.empty()) {
                 dest_ = std::make_unique<Writer>(STDOUT_FILENO, "standard output");
             } else {
@@ -152,7 +152,7 @@ int Batch::run() {
     // stopped the batch; a record file is kept whatever the records say.
     try {
         if (dest_ && !destFailed_) dest_->flush();
-        bool keep = o_.format == Format::Jsonl || (succeeded_ > 0 && !stopped_);
+        bool keep = o_.convert.format == Format::Jsonl || (succeeded_ > 0 && !stopped_);
         if (destFile_ && !destFailed_ && keep) destFile_->commit();
     } catch (const OutputError& e) {
         fail(kExitOutput, e.what());
@@ -189,7 +189,7 @@ void Batch::produce(std::size_t i, Writer* direct, JobResult& r) const {
     const std::string name = display_name(path);
     OpenedInput in = open_input(path);
     r.bytesIn = in.size;
-    const SinkSettings settings{o_.format, &cp_, o_.standalone, title_of(path)};
+    const SinkSettings settings{o_.convert.format, &cp_, o_.convert.standalone, title_of(path)};
     switch (mode_) {
     case Mode::Direct: {
         uint64_t before = direct->chars();
@@ -232,7 +232,7 @@ void Batch::emit(std::size_t i, JobResult& r) {
     else ++succeeded_;
     if (mode_ == Mode::Direct && r.failure == kExitOutput) destFailed_ = true;
     try {
-        if (o_.format == Format::Jsonl) {
+        if (o_.convert.format == Format::Jsonl) {
             write_record(i, r);
         } else if (mode_ == Mode::Spool && r.failure == kExitOk) {
             read_whole(r.spool.get(), "a temporary file", [&](std::string_view c) { dest_->write(c); });

@@ -46,7 +46,9 @@ inline std::unique_ptr<FormatSink> make_sink(Writer& out, const SinkSettings& s)
     case Format::Json: return make_json_sink(out, *s.codepage);
     case Format::Raw: return make_raw_sink(out);
     case Format::Text:
-    case Format::Jsonl: break;
+    case Format::Jsonl:
+    case Format::Markdown:
+    case Format::Blocks: break;
     }
     return make_text_sink(out, *s.codepage);
 }

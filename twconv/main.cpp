@@ -6,6 +6,7 @@
 #include "codepage.h"
 #include "exit_codes.h"
 #include "files.h"
+#include "kq/host_options.h"
 #include "options.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,12 @@ int main(int argc, char** argv) {
     if (!parsed.options) return parsed.exitCode;
     const Options& options = *parsed.options;
     remember_umask();
+    // The checked KQ_BUFFER_KIB, capped: it overrides the host's own reading.
+    if (options.convert.bufferKiB != 0) kq_host_set_buffer_kib(options.convert.bufferKiB);
+    if (options.metadataOnly || options.convert.format == Format::Markdown) {
+        std::fprintf(stderr, "twconv: markdown and --metadata come with the conversion library\n");
+        return kExitUsage;
+    }
 
     std::vector<std::string> inputs = options.inputs;
     if (!options.filesFrom.empty()) {
@@ -27,5 +34,5 @@ int main(int argc, char** argv) {
         if (inputs.empty()) return kExitOk; // an empty list: nothing to do
     }
 
-    return run_batch(options, std::move(inputs), *CodePage::find(options.codepage));
+    return run_batch(options, std::move(inputs), *CodePage::find(options.convert.codepage));
 }

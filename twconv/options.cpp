@@ -2,39 +2,47 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "exit_codes.h"
+#include "messages.h"
 
 namespace twconv {
 
 namespace {
 
 constexpr const char* kFooter = R"(Formats (-t):
-  text   paragraphs and breaks as lines, tabs as tab characters, a page as a
-         form feed
-  html   paragraphs with alignment, indents, line spacing and type size as
-         CSS, character attributes as spans with classes tw-bold (code 2),
-         tw-italic (4), tw-underline (8), tw-sup (10), tw-sub (11),
-         tw-strike (12); -s writes a whole page with a style sheet
-  json   a document model: layouts applied, paragraphs with runs of text and
-         their attributes, tab stops, page breaks
-  jsonl  one JSON record per input, in input order: path, status, error,
-         bytes_in, chars_out, ms, and content (the text) or output_path
-  raw    one line per output call of the module with its arguments, and one
-         per read with its result
+  text      paragraphs and breaks as lines, tabs as tab characters, a page as
+            a form feed
+  html      paragraphs with alignment, indents, line spacing and type size as
+            CSS, character attributes as spans with classes tw-bold (code 2),
+            tw-italic (4), tw-underline (8), tw-sup (10), tw-sub (11),
+            tw-strike (12); -s writes a whole page with a style sheet
+  json      a document model: layouts applied, paragraphs with runs of text
+            and their attributes, tab stops, page breaks, command lines
+  jsonl     one JSON record per input, in input order: path, status, error,
+            bytes_in, chars_out, ms, and content or output_path
+  markdown  (or md) paragraphs, attributes, tables and page breaks as
+            CommonMark with GitHub tables
+  raw       one line per output call of the module with its arguments, and
+            one per read with its result
 
 Output is UTF-8; document bytes 0x80-0xFF are read in the --codepage.
 Several inputs go to the output one after another in input order, or with
---output-dir each to its own file (DIR/NAME.txt, .html, .json, .raw),
+--output-dir each to its own file (DIR/NAME.txt, .html, .json, .md, .raw),
 written through a temporary file and renamed; an input is never overwritten.
+SIZE is a number of bytes with an optional K, M or G (1024, 1024^2, 1024^3).
 
 Exit codes:
   0  every output was written
-  1  an input could not be read (missing, unreadable, a directory)
+  1  an input could not be read (missing, unreadable, a directory, over a
+     limit, 4 GiB or more)
   2  usage error: bad options or arguments; nothing was converted
-  3  an output could not be written
+  3  an output could not be written (also a closed pipe on standard output)
   4  the filter module could not be loaded
 When several happen, the highest code is returned.)";
 
@@ -44,27 +52,188 @@ bool usage_error(const std::string& message) {
     return false;
 }
 
+std::string quoted(const std::string& value) { return "'" + shown(value) + "'"; }
+
+// The option values as given, checked after CLI11 has split the line.
+struct RawValues {
+    std::string format = "text", codepage = "437", commands = "drop", content = "text";
+    std::string maxBytes, maxChars, timeout, jobs = "0";
+    bool formatGiven = false, contentGiven = false, noTables = false;
+    std::optional<std::string> output, outputDir, filesFrom, modulePath;
+};
+
+bool check_format(const RawValues& raw, Options& o) {
+    std::optional<Format> f = raw.format == "md" ? std::optional(Format::Markdown)
+                                                 : std::nullopt;
+    static const std::map<std::string, Format> names{
+        {"text", Format::Text}, {"html", Format::Html},         {"json", Format::Json},
+        {"jsonl", Format::Jsonl}, {"markdown", Format::Markdown}, {"raw", Format::Raw}};
+    if (auto it = names.find(raw.format); it != names.end()) f = it->second;
+    if (!f)
+        return usage_error("-t/--format must be text, html, json, jsonl, markdown (md) or raw, not "
+                           + quoted(raw.format));
+    o.convert.format = *f;
+    return true;
+}
+
+bool check_values(const RawValues& raw, Options& o) {
+    if (!check_format(raw, o)) return false;
+    if (raw.codepage == "437" || raw.codepage == "850" || raw.codepage == "1252")
+        o.convert.codepage = std::stoi(raw.codepage);
+    else
+        return usage_error("--codepage must be 437, 850 or 1252, not " + quoted(raw.codepage));
+    if (raw.commands == "drop" || raw.commands == "keep")
+        o.convert.commands = raw.commands == "drop" ? kq::convert::Commands::Drop
+                                                    : kq::convert::Commands::Keep;
+    else
+        return usage_error("--commands must be drop or keep, not " + quoted(raw.commands));
+    if (raw.content == "text" || raw.content == "markdown" || raw.content == "md")
+        o.convert.jsonlContent = raw.content == "text" ? Format::Text : Format::Markdown;
+    else
+        return usage_error("--content must be text or markdown, not " + quoted(raw.content));
+    o.convert.tables = !raw.noTables;
+
+    std::optional<uint64_t> jobs = parse_count(raw.jobs);
+    if (!jobs || *jobs > 4096)
+        return usage_error("-j/--jobs must be a whole number from 0 to 4096, not " + quoted(raw.jobs));
+    o.jobs = unsigned(*jobs);
+    return true;
+}
+
+bool check_limits(const RawValues& raw, Options& o) {
+    if (!raw.maxBytes.empty()) {
+        std::optional<uint64_t> n = parse_size(raw.maxBytes);
+        if (!n || *n == 0 || *n > kq::convert::kFormatMaxBytes)
+            return usage_error("--max-bytes must be a size from 1 to 4G (e.g. 100M), not "
+                               + quoted(raw.maxBytes));
+        o.convert.maxBytes = *n;
+    }
+    if (!raw.maxChars.empty()) {
+        std::optional<uint64_t> n = parse_count(raw.maxChars);
+        if (!n || *n == 0)
+            return usage_error("--max-chars must be a whole number above 0, not " + quoted(raw.maxChars));
+        o.convert.maxChars = *n;
+    }
+    if (!raw.timeout.empty()) {
+        std::optional<std::chrono::milliseconds> t = parse_seconds(raw.timeout);
+        if (!t || t->count() <= 0)
+            return usage_error("--timeout must be a number of seconds above 0 (e.g. 2.5), not "
+                               + quoted(raw.timeout));
+        o.convert.timeout = *t;
+    }
+    return true;
+}
+
+// A path option may not be empty: "" never means standard output.
+bool check_path(const std::optional<std::string>& value, const char* option, std::string& into) {
+    if (!value) return true;
+    if (value->empty()) return usage_error(std::string(option) + " needs a path, not ''");
+    into = *value;
+    return true;
+}
+
 // Checks the combinations that CLI11 cannot express; prints the first problem.
-bool consistent(const Options& o) {
+bool consistent(const RawValues& raw, const Options& o) {
+    const Format f = o.convert.format;
     if (o.inputs.empty() && o.filesFrom.empty())
         return usage_error("no input: give FILE..., - for standard input, or --files-from");
     if (std::count(o.inputs.begin(), o.inputs.end(), "-") + (o.filesFrom == "-") > 1)
         return usage_error("standard input can be read only once");
-    if (o.standalone && o.format != Format::Html)
+    if (std::find(o.inputs.begin(), o.inputs.end(), "") != o.inputs.end())
+        return usage_error("an input path is empty");
+    if (o.convert.standalone && f != Format::Html)
         return usage_error("--standalone applies to -t html only");
+    if (raw.contentGiven && f != Format::Jsonl)
+        return usage_error("--content applies to -t jsonl only");
+    if (raw.noTables && f != Format::Html && f != Format::Markdown
+        && !(f == Format::Jsonl && o.convert.jsonlContent == Format::Markdown))
+        return usage_error("--no-tables applies to -t html and -t markdown only");
+    if (o.metadataOnly && raw.formatGiven)
+        return usage_error("--metadata writes the metadata alone as JSON: give no -t");
     if (o.nulSeparated && o.filesFrom.empty())
         return usage_error("-0 applies to --files-from only");
-    if (!o.outputDir.empty() && !o.output.empty() && o.format != Format::Jsonl)
+    if (!o.outputDir.empty() && !o.output.empty() && (f != Format::Jsonl || o.metadataOnly))
         return usage_error("-o and --output-dir together need -t jsonl (the records go to -o)");
     return true;
 }
 
+// CLI11 takes "--name=" as "--name" and the next argument as its value: an
+// empty value is passed on as an empty argument instead.
+std::vector<std::string> split_empty_values(int argc, char** argv) {
+    std::vector<std::string> args;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--") options = false;
+        if (options && a.size() > 3 && a.compare(0, 2, "--") == 0 && a.back() == '='
+            && a.find('=') == a.size() - 1) {
+            a.pop_back();
+            args.push_back(a);
+            args.emplace_back();
+            continue;
+        }
+        args.push_back(std::move(a));
+    }
+    std::reverse(args.begin(), args.end()); // CLI11 takes them last first
+    return args;
+}
+
+// KQ_BUFFER_KIB: the module's read buffer in KiB. A malformed value is
+// ignored with a warning; a larger one than pays is capped.
+uint32_t buffer_kib_from_environment() {
+    const char* text = std::getenv("KQ_BUFFER_KIB");
+    if (text == nullptr || *text == '\0') return 0;
+    std::optional<uint64_t> kib = parse_count(text);
+    if (!kib || *kib == 0) {
+        std::fprintf(stderr, "twconv: warning: KQ_BUFFER_KIB must be a whole number of KiB above 0, "
+                             "not %s; using the module's default\n",
+                     quoted(text).c_str());
+        return 0;
+    }
+    return uint32_t(std::min<uint64_t>(*kib, kMaxBufferKiB));
+}
+
 } // namespace
 
-const char* output_extension(Format format) {
-    switch (format) {
+std::optional<uint64_t> parse_count(const std::string& text) {
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [at, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || at != end || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<uint64_t> parse_size(const std::string& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    std::optional<uint64_t> n = parse_count(text.substr(0, digits));
+    if (!n) return std::nullopt;
+    static const std::map<std::string, unsigned> shifts{
+        {"", 0}, {"B", 0}, {"K", 10}, {"k", 10}, {"KiB", 10}, {"M", 20}, {"MiB", 20}, {"G", 30}, {"GiB", 30}};
+    auto it = shifts.find(text.substr(digits));
+    if (it == shifts.end() || *n > (UINT64_MAX >> it->second)) return std::nullopt;
+    return *n << it->second;
+}
+
+std::optional<std::chrono::milliseconds> parse_seconds(const std::string& text) {
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    auto [at, ec] = std::from_chars(text.data(), end, seconds);
+    if (ec != std::errc() || at != end || text.empty() || !std::isfinite(seconds) || seconds < 0
+        || seconds > 1e9)
+        return std::nullopt;
+    return std::chrono::milliseconds(int64_t(std::ceil(seconds * 1000)));
+}
+
+const char* output_extension(const Options& options) {
+    if (options.metadataOnly) return ".json";
+    Format f = options.convert.format;
+    if (f == Format::Jsonl) f = options.convert.jsonlContent;
+    switch (f) {
     case Format::Html: return ".html";
-    case Format::Json: return ".json";
+    case Format::Json:
+    case Format::Blocks: return ".json";
+    case Format::Markdown: return ".md";
     case Format::Raw: return ".raw";
     case Format::Text:
     case Format::Jsonl: break;
@@ -74,53 +243,70 @@ const char* output_extension(Format format) {
 
 ParseResult parse_options(int argc, char** argv) {
     Options o;
-    CLI::App app{"Converts TotalWord documents to text, HTML, JSON or a raw trace of the\n"
-                 "filter module's output calls.",
+    RawValues raw;
+    CLI::App app{"Converts TotalWord documents to text, HTML, JSON, Markdown or a raw trace of\n"
+                 "the filter module's output calls.",
                  "twconv"};
     app.footer(kFooter);
     app.set_version_flag("--version", "twconv " TWCONV_VERSION);
     app.get_formatter()->column_width(24);
 
-    const std::map<std::string, Format> formats{{"text", Format::Text},
-                                                {"html", Format::Html},
-                                                {"json", Format::Json},
-                                                {"jsonl", Format::Jsonl},
-                                                {"raw", Format::Raw}};
     app.add_option("FILE", o.inputs, "Documents to convert; - is standard input")->type_name("");
-    app.add_option("-t,--format", o.format, "Output format: text (default), html, json, jsonl, raw")
-        ->transform(CLI::CheckedTransformer(formats))
+    app.add_option("-t,--format", raw.format,
+                   "Output format: text (default), html, json, jsonl, markdown (md), raw")
         ->option_text("FORMAT");
-    app.add_option("-o,--output", o.output, "Write to FILE instead of standard output")
+    app.add_option("-o,--output", raw.output, "Write to FILE instead of standard output (-: standard output)")
         ->option_text("FILE");
-    app.add_flag("-s,--standalone", o.standalone, "With -t html: a whole page with a style sheet");
-    app.add_option("--codepage", o.codepage, "Code page of bytes 0x80-0xFF: 437 (default), 850, 1252")
-        ->check(CLI::IsMember({437, 850, 1252}))
+    app.add_flag("-s,--standalone", o.convert.standalone, "With -t html: a whole page with a style sheet");
+    app.add_option("--codepage", raw.codepage, "Code page of bytes 0x80-0xFF: 437 (default), 850, 1252")
         ->option_text("N");
-    app.add_option("--files-from", o.filesFrom, "Read input paths from FILE (- for standard input), one a line")
+    app.add_option("--commands", raw.commands,
+                   "Command lines (..PAGE, ..HEAD1, ...) in text, html, markdown: drop (default) or keep")
+        ->option_text("drop|keep");
+    app.add_flag("--no-tables", raw.noTables, "With -t html or markdown: tab-stop tables stay paragraphs");
+    app.add_option("--content", raw.content, "With -t jsonl: the content as text (default) or markdown")
+        ->option_text("FORMAT");
+    app.add_flag("--metadata", o.metadataOnly, "Write only the metadata of each input, one JSON object");
+    app.add_option("--max-bytes", raw.maxBytes, "Refuse inputs over SIZE bytes (default and at most 4G)")
+        ->option_text("SIZE");
+    app.add_option("--max-chars", raw.maxChars, "Stop the output at the first break past N characters")
+        ->option_text("N");
+    app.add_option("--timeout", raw.timeout, "Stop a conversion at the first break past SECONDS")
+        ->option_text("SECONDS");
+    app.add_option("--files-from", raw.filesFrom, "Read input paths from FILE (- for standard input), one a line")
         ->option_text("FILE");
     app.add_flag("-0,--null", o.nulSeparated, "With --files-from: paths end with NUL, not newline");
-    app.add_option("-j,--jobs", o.jobs, "Worker threads (default: the number of cores)")
-        ->check(CLI::Range(0u, 4096u))
+    app.add_option("-j,--jobs", raw.jobs, "Worker threads (default: the number of cores)")
         ->option_text("N");
-    app.add_option("--output-dir", o.outputDir, "Write each output to its own file under DIR")
+    app.add_option("--output-dir", raw.outputDir, "Write each output to its own file under DIR")
         ->option_text("DIR");
     app.add_flag("--fail-fast", o.failFast, "Stop at the first input that fails");
     app.add_flag("-q,--quiet", o.quiet, "No summary and no progress bar");
-    app.add_option("--module", o.modulePath, "Filter module to load (default: libkq_tw.so beside libkq_host.so)")
+    app.add_option("--module", raw.modulePath, "Filter module to load (default: libkq_tw.so beside libkq_host.so)")
         ->option_text("PATH");
 
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> args = split_empty_values(argc, argv);
+        app.parse(args);
     } catch (const CLI::CallForHelp& e) {
         return {std::nullopt, app.exit(e)};
     } catch (const CLI::CallForVersion& e) {
         return {std::nullopt, app.exit(e)};
     } catch (const CLI::ParseError& e) {
-        usage_error(e.what());
+        usage_error(shown(e.what()));
         return {std::nullopt, kExitUsage};
     }
-    if (o.output == "-") o.output.clear();
-    if (!consistent(o)) return {std::nullopt, kExitUsage};
+    raw.formatGiven = app.count("--format") > 0;
+    raw.contentGiven = app.count("--content") > 0;
+    if (!check_values(raw, o) || !check_limits(raw, o)) return {std::nullopt, kExitUsage};
+    if (raw.output && *raw.output == "-") raw.output.reset();
+    if (!check_path(raw.output, "-o/--output", o.output)
+        || !check_path(raw.outputDir, "--output-dir", o.outputDir)
+        || !check_path(raw.filesFrom, "--files-from", o.filesFrom)
+        || !check_path(raw.modulePath, "--module", o.modulePath))
+        return {std::nullopt, kExitUsage};
+    if (!consistent(raw, o)) return {std::nullopt, kExitUsage};
+    o.convert.bufferKiB = buffer_kib_from_environment();
     return {std::move(o), kExitOk};
 }
 

@@ -1,20 +1,25 @@
 // The command line of twconv.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kq/convert.h"
+
 namespace twconv {
 
-enum class Format { Text, Html, Json, Jsonl, Raw };
+using Format = kq::convert::Format;
 
 struct Options {
     std::vector<std::string> inputs; // "-" is standard input
-    Format format = Format::Text;
-    std::string output;              // empty or "-": standard output
-    bool standalone = false;
-    int codepage = 437;
+    // What one conversion does: format, code page, page or fragment,
+    // command lines, tables, jsonl content, limits, module buffer.
+    kq::convert::Options convert;
+    bool metadataOnly = false;       // --metadata: the metadata alone, one JSON object per input
+    std::string output;              // empty: standard output
     std::string filesFrom;
     bool nulSeparated = false;
     unsigned jobs = 0;               // 0: the number of cores
@@ -24,16 +29,28 @@ struct Options {
     std::string modulePath;          // empty: libkq_tw.so beside libkq_host.so
 };
 
-// Parses argv. Prints help or version to standard output, or a usage error
-// to standard error, and then gives the exit code to leave with; otherwise
-// the options (with --files-from not yet read).
+// Parses argv and checks every value. Prints help or version to standard
+// output, or a usage error to standard error, and then gives the exit code
+// to leave with; otherwise the options (with --files-from not yet read).
+// Warnings (a malformed KQ_BUFFER_KIB) go to standard error.
 struct ParseResult {
     std::optional<Options> options;
     int exitCode = 0;
 };
 ParseResult parse_options(int argc, char** argv);
 
-// The file name extension for the outputs of a format under --output-dir.
-const char* output_extension(Format format);
+// The file name extension for the outputs under --output-dir.
+const char* output_extension(const Options& options);
+
+// Parsers of option values; nullopt for a malformed value. A size is a
+// whole number of bytes with an optional suffix K, M or G (powers of 1024,
+// "KiB" and "k" too); seconds may have a fraction.
+std::optional<uint64_t> parse_size(const std::string& text);
+std::optional<uint64_t> parse_count(const std::string& text);
+std::optional<std::chrono::milliseconds> parse_seconds(const std::string& text);
+
+// The largest module buffer worth having: each layout application rereads
+// the whole buffer, so more only costs.
+inline constexpr uint32_t kMaxBufferKiB = 64;
 
 } // namespace twconv

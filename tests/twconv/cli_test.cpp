@@ -73,7 +73,33 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"StdinAndListFromStdin", {"--files-from", "-", "-"}, "only once"},
         UsageCase{"OutputAndOutputDir", {"-o", "x", "--output-dir", "d", "a.tw"}, "-t jsonl"},
         UsageCase{"OutputIsTheInput", {"-o", "a.tw", "a.tw"}, "a.tw: is an input"},
-        UsageCase{"TwoInputsOneOutput", {"--output-dir", "out", "a.tw", "./a.tw"}, "out/a.txt"}),
+        UsageCase{"TwoInputsOneOutput", {"--output-dir", "out", "a.tw", "./a.tw"}, "out/a.txt"},
+        // Every value is checked before anything runs, with the values allowed.
+        UsageCase{"EmptyCodePage", {"--codepage", "", "a.tw"}, "--codepage must be 437, 850 or 1252, not ''\n"},
+        UsageCase{"EmptyCodePageAfterEquals", {"--codepage=", "a.tw"}, "--codepage must be 437, 850 or 1252, not ''\n"},
+        UsageCase{"EmptyFormat", {"--format=", "a.tw"}, "not ''\n"},
+        UsageCase{"FormatXml", {"-t", "xml", "a.tw"}, "-t/--format must be text, html, json, jsonl, markdown (md) or raw, not 'xml'\n"},
+        UsageCase{"FormatNumber", {"-t", "1", "a.tw"}, "-t/--format must be text"},
+        UsageCase{"EmptyOutput", {"-o", "", "a.tw"}, "-o/--output needs a path, not ''"},
+        UsageCase{"EmptyOutputAfterEquals", {"--output=", "a.tw"}, "-o/--output needs a path, not ''"},
+        UsageCase{"EmptyOutputDir", {"--output-dir", "", "a.tw"}, "--output-dir needs a path, not ''"},
+        UsageCase{"EmptyList", {"--files-from="}, "--files-from needs a path"},
+        UsageCase{"EmptyInput", {""}, "an input path is empty"},
+        UsageCase{"TooManyJobs", {"-j", "5000", "a.tw"}, "-j/--jobs must be a whole number from 0 to 4096, not '5000'"},
+        UsageCase{"JobsNotANumber", {"-j", "4x", "a.tw"}, "not '4x'"},
+        UsageCase{"UnknownCommands", {"--commands", "hide", "a.tw"}, "--commands must be drop or keep, not 'hide'"},
+        UsageCase{"UnknownContent", {"-t", "jsonl", "--content", "html", "a.tw"}, "--content must be text or markdown"},
+        UsageCase{"ContentWithoutJsonl", {"--content", "markdown", "a.tw"}, "--content applies to -t jsonl only"},
+        UsageCase{"NoTablesWithText", {"--no-tables", "a.tw"}, "--no-tables applies to -t html and -t markdown"},
+        UsageCase{"MetadataWithFormat", {"--metadata", "-t", "html", "a.tw"}, "--metadata writes the metadata alone"},
+        UsageCase{"MaxBytesMalformed", {"--max-bytes", "1X", "a.tw"}, "--max-bytes must be a size from 1 to 4G (e.g. 100M), not '1X'"},
+        UsageCase{"MaxBytesPastTheFormat", {"--max-bytes", "5G", "a.tw"}, "--max-bytes must be a size from 1 to 4G"},
+        UsageCase{"MaxBytesZero", {"--max-bytes", "0", "a.tw"}, "--max-bytes must be"},
+        UsageCase{"MaxCharsNegative", {"--max-chars", "-5", "a.tw"}, "--max-chars must be a whole number above 0, not '-5'"},
+        UsageCase{"TimeoutMalformed", {"--timeout", "soon", "a.tw"}, "--timeout must be a number of seconds above 0 (e.g. 2.5), not 'soon'"},
+        UsageCase{"TimeoutZero", {"--timeout", "0", "a.tw"}, "--timeout must be"},
+        // A control character in a value is shown escaped, on one line.
+        UsageCase{"ValueWithNewline", {"-t", "te\nxt", "a.tw"}, "not 'te\\nxt'\nTry"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct FailureCase {
@@ -176,6 +202,18 @@ TEST(Cli, StandardInputFromAFileOrAPipe) {
         EXPECT_THAT(r.out, StartsWith("{\"path\":\"-\",\"status\":\"ok\",\"error\":null,\"bytes_in\":"
                                       + std::to_string(kLetter.size()) + ","));
     }
+}
+
+TEST(Cli, MalformedBufferSizeIsAWarning) {
+    ScratchDir dir;
+    dir.write("a.tw", kLetter);
+    RunSettings malformed;
+    malformed.env = {"KQ_BUFFER_KIB=abc"};
+    RunResult r = run_twconv(dir, {"a.tw"}, malformed);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "Hellobold world \n");
+    EXPECT_EQ(r.err, "twconv: warning: KQ_BUFFER_KIB must be a whole number of KiB above 0, not "
+                     "'abc'; using the module's default\n");
 }
 
 TEST(Cli, EmptyListConvertsNothing) {

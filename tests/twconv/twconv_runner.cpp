@@ -90,8 +90,14 @@ RunResult run_twconv(const ScratchDir& dir, const std::vector<std::string>& args
     for (std::string& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> envStrings(settings.env);
+    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, TWCONV_PATH, &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&pid, TWCONV_PATH, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) std::abort();
     if (settings.stdinPipe) {

@@ -19,6 +19,7 @@ struct RunSettings {
     std::string stdoutPath; // send standard output there instead of capturing it
     std::string cwd;        // the working folder; empty: the scratch folder's
     bool stderrTerminal = false; // standard error on a pseudo-terminal
+    std::vector<std::string> env; // NAME=value set for the program, besides the test's own
 };
 
 // A folder of its own for one test, removed afterwards.

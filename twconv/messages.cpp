@@ -1,0 +1,42 @@
+#include "messages.h"
+
+#include <fmt/format.h>
+
+namespace twconv {
+
+namespace {
+
+constexpr std::size_t kLongest = 200;
+constexpr std::size_t kKept = (kLongest - 3) / 2;
+
+void append_escaped(std::string& out, std::string_view text) {
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7F) out += fmt::format("\\x{:02x}", c);
+        else out += ch;
+    }
+}
+
+// Where a cut at or before `at` leaves no UTF-8 sequence split.
+std::size_t char_start(std::string_view text, std::size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+} // namespace
+
+std::string shown(std::string_view text) {
+    std::string out;
+    if (text.size() <= kLongest) {
+        append_escaped(out, text);
+        return out;
+    }
+    append_escaped(out, text.substr(0, char_start(text, kKept)));
+    out += "...";
+    append_escaped(out, text.substr(char_start(text, text.size() - kKept)));
+    return out;
+}
+
+} // namespace twconv

@@ -1,0 +1,18 @@
+// How twconv shows names and values in its messages: on one line, with
+// control characters escaped, and short enough to read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace twconv {
+
+// `text` with newlines, tabs, other C0 controls and DEL written as \n, \t,
+// \xHH (a backslash stays as it is); longer than 200 bytes, its middle is
+// replaced by "...".
+std::string shown(std::string_view text);
+
+// How messages and records name an input: "stdin" for "-", else shown(path).
+inline std::string input_name(const std::string& path) { return path == "-" ? "stdin" : shown(path); }
+
+} // namespace twconv
