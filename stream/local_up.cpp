@@ -30,11 +30,9 @@ TwStream* create_stream(HostFile* file) {
     uint32_t size = configured_buffer_size();
     TwStream* s = static_cast<TwStream*>(malloc(sizeof(TwStream)));
     if (s == nullptr) return nullptr;
+    // The size is tried once: a host that configured more than the heap can
+    // give is told by the null stream, never handed a smaller buffer.
     uint8_t* buffer = static_cast<uint8_t*>(malloc(size));
-    if (buffer == nullptr && size != kDefaultBufferSize) {
-        size = kDefaultBufferSize; // a configured size the heap cannot give
-        buffer = static_cast<uint8_t*>(malloc(size));
-    }
     if (buffer == nullptr) {
         free(s);
         return nullptr;

@@ -25,12 +25,24 @@ bool align_host(TwStream* s) {
     return f->seek(f, 0, s->bufPos) == 0;
 }
 
+// Positions are 32-bit offsets: the stream delivers the bytes before this
+// offset and none from it on, so that every position, the end's included,
+// fits. A longer file ends here as at the end of input.
+constexpr int64_t kPositionLimit = UINT32_MAX;
+
+// The bytes of the last Read that lie before the position limit.
+uint32_t before_limit(const TwStream* s) {
+    const int64_t room = s->bufPos < kPositionLimit ? kPositionLimit - s->bufPos : 0;
+    return room < s->filled ? static_cast<uint32_t>(room) : s->filled;
+}
+
 } // namespace
 
 int refill(TwStream* s) {
     HostFile* f = s->hostFile;
     if (align_host(s) && f->read(f, s->buffer, s->bufSize, &s->filled) == 0) {
         if (s->filled > s->bufSize) s->filled = s->bufSize; // a host must not deliver more
+        s->filled = before_limit(s);
         if (s->filled != 0) {
             s->count = static_cast<int32_t>(s->filled - 1);
             s->cur = s->buffer + 1;

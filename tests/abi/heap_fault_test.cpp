@@ -68,28 +68,33 @@ TEST_F(HeapFault, BufferAllocationFailsAndTheRecordIsFreed) {
     expect_routine_table_reset();
 }
 
-TEST_F(HeapFault, ConfiguredSizeThatCannotBeHadFallsBackTo2048) {
-    option_service().answer_kib(4);
-    TwStream* stream = local_up(2);
-    ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(heap().mallocs, 3);
-    EXPECT_EQ(heap().sizes[1], 4096u);
-    EXPECT_EQ(heap().sizes[2], 2048u);
-    EXPECT_EQ(heap().frees, 0);
-    EXPECT_EQ(block_of(stream).bufSize, 2048u);
-    expect_routine_table_reset();
-    HostFile* back = nullptr;
-    m.localDown(stream, &back);
-}
+// The configured size is tried once: when the heap cannot give it, the
+// record is freed and the host receives null, with no smaller buffer tried.
+struct ConfiguredSizeCase {
+    const char* name;
+    uint32_t kib;
+    uint32_t bufSize;
+};
 
-TEST_F(HeapFault, NeitherSizeCanBeHad) {
-    option_service().answer_kib(4);
-    EXPECT_EQ(local_up(2, true), nullptr);
-    EXPECT_EQ(heap().mallocs, 3);
+class ConfiguredSizeFails : public HeapFault,
+                            public ::testing::WithParamInterface<ConfiguredSizeCase> {};
+
+TEST_P(ConfiguredSizeFails, StoresNullAndFreesTheRecord) {
+    option_service().answer_kib(GetParam().kib);
+    EXPECT_EQ(local_up(2), nullptr);
+    ASSERT_EQ(heap().mallocs, 2);
+    EXPECT_EQ(heap().sizes[1], GetParam().bufSize);
     ASSERT_EQ(heap().frees, 1);
     EXPECT_EQ(heap().freed[0], heap().returned[0]);
     expect_routine_table_reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ConfiguredSizeFails,
+                         ::testing::Values(ConfiguredSizeCase{"fourKib", 4, 4096},
+                                           ConfiguredSizeCase{"twoKib", 2, 2048},
+                                           ConfiguredSizeCase{"oneMib", 1024, 1048576},
+                                           ConfiguredSizeCase{"zeroKibDefault", 0, 2048}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(HeapFault, LocalDownReleasesBufferAndRecord) {
     TwStream* stream = local_up(0);

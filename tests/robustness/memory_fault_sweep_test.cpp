@@ -120,12 +120,12 @@ TEST(MemoryFaultSweep, StreamRecordAndBufferMallocFailOnceAndForGood) {
                                   + " with a " + std::to_string(config.optionFails ? 2 : config.bufferKib) + " KiB option";
                 EXPECT_GE(run.mallocs, i) << where << ": the fault never fired";
                 EXPECT_EQ(run.leaked, 0) << where;
-                // Only a configured size other than 2048 bytes is tried again, at 2048.
-                bool retried = i == 2 && !persistent && !config.optionFails;
-                EXPECT_EQ(run.stream, retried) << where;
-                if (retried) {
-                    EXPECT_EQ(run.lastSize, 2048u) << where;
-                    EXPECT_EQ(run.calls, clean.calls) << where << ": the smaller buffer decodes alike";
+                // Each size is tried once: any failed malloc leaves the host with null.
+                EXPECT_FALSE(run.stream) << where;
+                EXPECT_EQ(run.mallocs, i) << where << ": nothing is tried after the failure";
+                if (i == 2) {
+                    EXPECT_EQ(run.lastSize, config.optionFails ? 2048u : config.bufferKib * 1024u)
+                        << where << ": the buffer asked for is the configured one";
                 }
             }
         }
