@@ -1,5 +1,5 @@
-# What `cmake --install` puts beside the two libraries for programs that host
-# the module: the headers, a CMake package (find_package(kq_tw)) and a
+# What `cmake --install` puts beside the libraries for programs that host
+# the module or convert with it: the headers, a CMake package (find_package(kq_tw)) and a
 # pkg-config file. Both describe the install tree relative to themselves, so
 # `cmake --install --prefix DIR` may choose the prefix late.
 include(CMakePackageConfigHelpers)
@@ -30,6 +30,8 @@ install(FILES ${PROJECT_BINARY_DIR}/kq_twConfig.cmake ${PROJECT_BINARY_DIR}/kq_t
 file(RELATIVE_PATH KQ_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" KQ_PC_TO_PREFIX "${KQ_PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kq_tw.pc.in ${PROJECT_BINARY_DIR}/kq_tw.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/kq_tw.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kq_convert.pc.in ${PROJECT_BINARY_DIR}/kq_convert.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kq_tw.pc ${PROJECT_BINARY_DIR}/kq_convert.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/host-library.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

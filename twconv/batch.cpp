@@ -15,16 +15,13 @@
 #include <system_error>
 #include <thread>
 
-#include "convert.h"
 #include "exit_codes.h"
 #include "files.h"
-#include "input_source.h"
-#include "json_text.h"
+#include "kq/convert.h"
 #include "kq/error.h"
-#include "kq/module.h"
+#include "library.h"
 #include "output_names.h"
 #include "progress.h"
-#include "writer.h"
 
 namespace twconv {
 
@@ -40,10 +37,6 @@ struct JobResult {
     std::string outputPath; // with --output-dir
     Fd spool;               // the output, waiting for its turn
 };
-
-std::string title_of(const std::string& path) {
-    return path == "-" ? "stdin" : std::filesystem::path(path).filename().string();
-}
 
 class Batch {
 public:
@@ -75,11 +68,12 @@ private:
     const std::vector<std::string> inputs_;
     const CodePage& cp_;
     const FileIdentities identities_;
-    std::unique_ptr<kq::Module> module_;
+    std::unique_ptr<kq::convert::Converter> converter_;
     Mode mode_ = Mode::Spool;
     std::vector<std::string> targets_; // with --output-dir, per input
     std::unique_ptr<AtomicFile> destFile_;
     std::unique_ptr<Writer> dest_;     // standard output or -o
+    int destFd_ = -1;                  // dest_'s descriptor
     Progress progress_;
     int exit_ = kExitOk;
     bool stopped_ = false;             // by --fail-fast or a failed destination
@@ -118,8 +112,7 @@ bool Batch::plan() {
 int Batch::run() {
     if (!plan()) return kExitUsage;
     try {
-        module_ = std::make_unique<kq::Module>(o_.modulePath.empty() ? kq::Module::default_path()
-                                                                     : o_.modulePath);
+        converter_ = std::make_unique<kq::convert::Converter>(o_.modulePath);
     } catch (const kq::ModuleError& e) {
         std::fprintf(stderr, "twconv: %s\n", e.what());
         return kExitModule;
@@ -132,10 +125,12 @@ int Batch::run() {
         }
         if (mode_ != Mode::OutputDir || o_.convert.format == Format::Jsonl) {
             if (o_.output.empty()) {
-                dest_ = std::make_unique<Writer>(STDOUT_FILENO, "standard output");
+                destFd_ = STDOUT_FILENO;
+                dest_ = std::make_unique<Writer>(destFd_, "standard output");
             } else {
                 destFile_ = std::make_unique<AtomicFile>(o_.output);
-                dest_ = std::make_unique<Writer>(destFile_->fd(), o_.output);
+                destFd_ = destFile_->fd();
+                dest_ = std::make_unique<Writer>(destFd_, o_.output);
             }
         }
     } catch (const OutputError& e) {
@@ -186,26 +181,29 @@ JobResult Batch::run_job(std::size_t i, Writer* direct) const {
 
 void Batch::produce(std::size_t i, Writer* direct, JobResult& r) const {
     const std::string& path = inputs_[i];
-    const std::string name = display_name(path);
-    OpenedInput in = open_input(path);
-    r.bytesIn = in.size;
-    const SinkSettings settings{o_.convert.format, &cp_, o_.convert.standalone, title_of(path)};
+    const kq::convert::Options options = library_options(o_, path);
+    auto convert = [&](int fd, const std::string& name) {
+        kq::convert::Result res =
+            converter_->convert(kq::convert::Input::path(path), kq::convert::Output::fd(fd, name), options);
+        r.bytesIn = res.bytesIn;
+        r.charsOut = res.charsOut;
+        if (res.ok()) return true;
+        r.failure = exit_code(res.status);
+        r.error = res.error;
+        return false;
+    };
     switch (mode_) {
-    case Mode::Direct: {
-        uint64_t before = direct->chars();
-        convert(*module_, *in.file, name, *direct, settings);
-        r.charsOut = direct->chars() - before;
+    case Mode::Direct:
+        direct->flush();
+        convert(destFd_, direct->name());
         break;
-    }
     case Mode::Spool: {
         try {
             r.spool = unnamed_temp_file();
         } catch (const std::system_error& e) {
             throw OutputError(std::string("cannot create a temporary file: ") + e.what());
         }
-        Writer w(r.spool.get(), "a temporary file");
-        convert(*module_, *in.file, name, w, settings);
-        r.charsOut = w.chars();
+        convert(r.spool.get(), "a temporary file");
         break;
     }
     case Mode::OutputDir: {
@@ -214,11 +212,9 @@ void Batch::produce(std::size_t i, Writer* direct, JobResult& r) const {
         std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
         if (ec) throw OutputError(target + ": cannot create its folder: " + ec.message());
         AtomicFile out(target);
-        Writer w(out.fd(), target);
-        convert(*module_, *in.file, name, w, settings);
+        if (!convert(out.fd(), target)) return;
         if (identities_.contains(target)) throw OutputError(target + ": is an input; not overwritten");
         out.commit();
-        r.charsOut = w.chars();
         r.outputPath = target;
         break;
     }

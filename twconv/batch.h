@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
+#include "library.h"
 #include "options.h"
 
 namespace twconv {

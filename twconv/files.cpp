@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "exit_codes.h"
-#include "writer.h"
+#include "library.h"
 
 namespace twconv {
 

@@ -1,36 +1,31 @@
-// Converts a document held in memory with twconv's own parts, for tests of
-// the output formats.
+// Converts a document held in memory through the conversion library as
+// twconv calls it, for tests of the output formats.
 #pragma once
 
 #include <string>
 
-#include "codepage.h"
-#include "convert.h"
-#include "files.h"
-#include "format_sink.h"
-#include "kq/input_file.h"
-#include "kq/module.h"
+#include "kq/convert.h"
+#include "library.h"
 
 namespace kqtest {
 
-inline const kq::Module& twconv_module() {
-    static const kq::Module m;
-    return m;
+inline const kq::convert::Converter& twconv_converter() {
+    static const kq::convert::Converter c;
+    return c;
 }
 
 inline std::string convert_to_string(const std::string& bytes, twconv::Format format,
                                      int codepage = 437, bool standalone = false) {
-    static const auto cp437 = twconv::CodePage::find(437);
-    static const auto cp850 = twconv::CodePage::find(850);
-    static const auto cp1252 = twconv::CodePage::find(1252);
-    const twconv::CodePage& cp = codepage == 850 ? *cp850 : codepage == 1252 ? *cp1252 : *cp437;
-    kq::MemoryFile input(bytes.data(), bytes.size());
-    twconv::Fd out = twconv::unnamed_temp_file();
-    twconv::Writer w(out.get(), "test output");
-    twconv::convert(twconv_module(), input, "test.tw", w,
-                    {format, &cp, standalone, "test.tw"});
+    twconv::Options o;
+    o.convert.format = format;
+    o.convert.codepage = codepage;
+    o.convert.standalone = standalone;
+    o.convert.commands = kq::convert::Commands::Keep;
     std::string result;
-    twconv::read_whole(out.get(), "test output", [&](std::string_view c) { result += c; });
+    kq::convert::Result r = twconv_converter().convert(
+        kq::convert::Input::bytes(bytes.data(), bytes.size()), kq::convert::Output::buffer(result),
+        twconv::library_options(o, "test.tw"));
+    if (!r.ok()) throw std::runtime_error(r.error);
     return result;
 }
 

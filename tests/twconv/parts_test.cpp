@@ -8,10 +8,9 @@
 #include <string>
 
 #include "files.h"
-#include "json_text.h"
+#include "library.h"
 #include "output_names.h"
 #include "twconv_runner.h"
-#include "writer.h"
 
 namespace kqtest {
 namespace {

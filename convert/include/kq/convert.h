@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kq/error.h"
+
 namespace kq::convert {
 
 // Output formats. Jsonl is one record for the document (path, status,
@@ -137,8 +139,6 @@ struct Result {
     Metadata metadata;
     bool ok() const noexcept { return status == Status::Ok; }
 };
-
-class ModuleError; // kq::ModuleError from <kq/error.h>
 
 class Converter {
 public:

@@ -20,7 +20,7 @@
 
 #include "format_sink.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
 // Character attributes by code, in the order they are written.
 struct Attribute {
@@ -109,4 +109,4 @@ private:
     std::string scratch_; // blocks outside paragraphs
 };
 
-} // namespace twconv
+} // namespace kq::convert::detail

@@ -7,7 +7,7 @@
 
 #include "format_sink.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
 namespace {
 
@@ -49,4 +49,4 @@ private:
 
 std::unique_ptr<FormatSink> make_raw_sink(Writer& out) { return std::make_unique<RawSink>(out); }
 
-} // namespace twconv
+} // namespace kq::convert::detail

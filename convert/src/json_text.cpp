@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace twconv {
+namespace kq::convert::detail {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::string json_string(std::string_view s) {
     return out + "\"";
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail

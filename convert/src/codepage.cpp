@@ -1,6 +1,6 @@
 #include "codepage.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::optional<CodePage> CodePage::find(int number) {
     }
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail

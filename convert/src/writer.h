@@ -1,14 +1,16 @@
-// Buffered output to a file descriptor that counts the characters it writes
-// and reports a failed write as an OutputError naming the destination.
+// Buffered output to a file descriptor, a string or a chunk callback, that
+// counts the characters it writes and reports a failed write as an
+// OutputError naming the destination.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace twconv {
+namespace kq::convert::detail {
 
 class OutputError : public std::runtime_error {
 public:
@@ -17,8 +19,13 @@ public:
 
 class Writer {
 public:
+    using Chunk = std::function<bool(std::string_view)>;
     // `name` is what error messages call the destination.
     Writer(int fd, std::string name);
+    // Appends to `into`.
+    explicit Writer(std::string& into);
+    // Hands each flushed chunk to `chunk`; its false is a failed write.
+    Writer(Chunk chunk, std::string name);
     ~Writer() = default;
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -55,12 +62,15 @@ private:
     void flush_then_write(std::string_view bytes);
     void write_through(std::string_view bytes);
     void write_all(const char* data, std::size_t size);
+    void write_fd(const char* data, std::size_t size);
 
-    int fd_;
+    int fd_ = -1;
+    std::string* string_ = nullptr;
+    Chunk chunk_;
     std::string name_;
     std::size_t used_ = 0;
     uint64_t chars_ = 0;
     char buffer_[kCapacity];
 };
 
-} // namespace twconv
+} // namespace kq::convert::detail

@@ -3,7 +3,7 @@
 #include "format_sink.h"
 #include "kq/document.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::unique_ptr<FormatSink> make_text_sink(Writer& out, const CodePage& cp) {
     return std::make_unique<TextSink>(out, cp);
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail

@@ -1,6 +1,6 @@
 #include "paragraph_model.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
 namespace {
 
@@ -149,4 +149,4 @@ void ParagraphModel::emit(std::string& block) {
     block.clear();
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail

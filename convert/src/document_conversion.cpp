@@ -1,12 +1,12 @@
-#include "convert.h"
+#include "document_conversion.h"
 
 #include <system_error>
 
 #include "kq/document.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
-void convert(const kq::Module& module, kq::InputFile& input, const std::string& inputName,
+kq::ReadEnd convert(const kq::Module& module, kq::InputFile& input, const std::string& inputName,
              Writer& out, const SinkSettings& settings) {
     std::unique_ptr<FormatSink> sink = make_sink(out, settings);
     kq::Document doc(module, input, *sink);
@@ -22,6 +22,7 @@ void convert(const kq::Module& module, kq::InputFile& input, const std::string& 
         throw std::system_error(input.read_error(), std::generic_category(), inputName);
     sink->finish();
     out.flush();
+    return end;
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail

@@ -6,7 +6,7 @@
 #include "kq/document.h"
 #include "paragraph_model.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
 namespace {
 
@@ -131,4 +131,4 @@ std::unique_ptr<FormatSink> make_html_sink(Writer& out, const CodePage& cp, bool
     return std::make_unique<HtmlSink>(out, cp, standalone, title);
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail

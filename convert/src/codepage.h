@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace twconv {
+namespace kq::convert::detail {
 
 class CodePage {
 public:
@@ -41,4 +41,4 @@ private:
 // Appends the UTF-8 form of a code point below U+10000.
 void append_utf8(std::string& out, char16_t c);
 
-} // namespace twconv
+} // namespace kq::convert::detail

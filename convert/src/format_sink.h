@@ -7,10 +7,10 @@
 
 #include "codepage.h"
 #include "kq/sink.h"
-#include "options.h"
+#include "kq/convert.h"
 #include "writer.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
 class FormatSink : public kq::Sink {
 public:
@@ -28,7 +28,7 @@ protected:
 };
 
 struct SinkSettings {
-    Format format = Format::Text; // Jsonl writes the text format
+    Format format = Format::Text; // Jsonl writes its content format
     const CodePage* codepage = nullptr;
     bool standalone = false;
     std::string title;            // of a standalone HTML page
@@ -53,4 +53,4 @@ inline std::unique_ptr<FormatSink> make_sink(Writer& out, const SinkSettings& s)
     return make_text_sink(out, *s.codepage);
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail

@@ -7,7 +7,7 @@
 #include "kq/document.h"
 #include "paragraph_model.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::unique_ptr<FormatSink> make_json_sink(Writer& out, const CodePage& cp) {
     return std::make_unique<JsonSink>(out, cp);
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail

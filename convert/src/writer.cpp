@@ -5,9 +5,13 @@
 #include <cerrno>
 #include <cstring>
 
-namespace twconv {
+namespace kq::convert::detail {
 
 Writer::Writer(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+
+Writer::Writer(std::string& into) : string_(&into), name_("the output buffer") {}
+
+Writer::Writer(Chunk chunk, std::string name) : chunk_(std::move(chunk)), name_(std::move(name)) {}
 
 void Writer::flush() { flush_buffer(); }
 
@@ -34,6 +38,17 @@ void Writer::write_through(std::string_view bytes) {
 }
 
 void Writer::write_all(const char* data, std::size_t size) {
+    if (size == 0) return;
+    if (string_ != nullptr) {
+        string_->append(data, size);
+    } else if (chunk_) {
+        if (!chunk_(std::string_view(data, size))) throw OutputError(name_ + ": the receiver stopped the output");
+    } else {
+        write_fd(data, size);
+    }
+}
+
+void Writer::write_fd(const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd_, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -43,4 +58,4 @@ void Writer::write_all(const char* data, std::size_t size) {
     }
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail

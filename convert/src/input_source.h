@@ -1,0 +1,45 @@
+// Opening an input: a path ("-" is standard input), a descriptor or bytes in
+// memory. What cannot be positioned (a pipe, a terminal, a socket, a
+// character device) is first copied into an unnamed temporary file, since
+// the module seeks; the copy stops at the byte limit, so that it is bounded
+// whatever the source.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "kq/convert.h"
+#include "kq/input_file.h"
+
+namespace kq::convert::detail {
+
+// An input that cannot be converted; the message names it.
+class InputFailure : public std::runtime_error {
+public:
+    InputFailure(Status status, const std::string& message)
+        : std::runtime_error(message), status_(status) {}
+    Status status() const noexcept { return status_; }
+
+private:
+    Status status_;
+};
+
+struct OpenedInput {
+    std::unique_ptr<kq::InputFile> file;
+    uint64_t size = 0; // bytes
+};
+
+// How messages and records call an input: Input::name, else the path
+// ("stdin" for "-"), "fd N" or "memory".
+std::string input_name(const Input& input);
+
+// Throws InputFailure: InputError when it cannot be opened or read,
+// InputTooLarge when it has more than maxBytes, FormatTooLarge when it has
+// kFormatMaxBytes or more. A pipe is refused as soon as its copy passes the
+// limit, and the copy never takes more than most of the space left where it
+// is kept.
+OpenedInput open_input(const Input& input, const std::string& name, uint64_t maxBytes);
+
+} // namespace kq::convert::detail

@@ -1,0 +1,189 @@
+// Every kind of input into every kind of output gives the same bytes, and a
+// failure of either side is reported as such.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "kq/convert.h"
+
+namespace {
+
+using kq::convert::Converter;
+using kq::convert::Format;
+using kq::convert::Input;
+using kq::convert::Options;
+using kq::convert::Output;
+using kq::convert::Result;
+using kq::convert::Status;
+using ::testing::HasSubstr;
+
+const Converter& converter() {
+    static const Converter c;
+    return c;
+}
+
+std::string sample_path(const char* name) { return std::string(SAMPLES_DIR) + "/" + name; }
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Options with_format(Format f) {
+    Options o;
+    o.format = f;
+    return o;
+}
+
+std::string to_string(const Input& in, const Options& o) {
+    std::string out;
+    Result r = converter().convert(in, Output::buffer(out), o);
+    EXPECT_TRUE(r.ok()) << r.error;
+    return out;
+}
+
+// A descriptor's whole content from its start.
+std::string contents(int fd) {
+    std::string s;
+    char buf[4096];
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n <= 0) return s;
+        s.append(buf, std::size_t(n));
+        at += n;
+    }
+}
+
+class EveryFormat : public ::testing::TestWithParam<Format> {};
+
+TEST_P(EveryFormat, PathDescriptorAndBytesGiveTheSameOutputToEveryKindOfOutput) {
+    const std::string path = sample_path("report.tw");
+    const std::string bytes = read_all(path);
+    const Options o = with_format(GetParam());
+    const std::string expected = to_string(Input::path(path), o);
+    ASSERT_FALSE(expected.empty());
+
+    EXPECT_EQ(to_string(Input::bytes(bytes.data(), bytes.size()), o), expected);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(to_string(Input::fd(fd), o), expected);
+    EXPECT_EQ(::fcntl(fd, F_GETFD), FD_CLOEXEC) << "the caller's descriptor stays open";
+    ::close(fd);
+
+    std::string chunks;
+    int calls = 0;
+    Result r = converter().convert(Input::path(path), Output::callback([&](std::string_view c) {
+                                       chunks += c;
+                                       ++calls;
+                                       return true;
+                                   }),
+                                   o);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(chunks, expected);
+    EXPECT_GE(calls, 1);
+
+    FILE* tmp = std::tmpfile();
+    ASSERT_NE(tmp, nullptr);
+    r = converter().convert(Input::path(path), Output::fd(::fileno(tmp)), o);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(contents(::fileno(tmp)), expected);
+    EXPECT_EQ(r.bytesIn, bytes.size());
+    EXPECT_GT(r.charsOut, 0u);
+    std::fclose(tmp);
+}
+
+TEST_P(EveryFormat, APipeIsReadWhole) {
+    const std::string path = sample_path("letter.tw");
+    const std::string bytes = read_all(path);
+    const Options o = with_format(GetParam());
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread feeder([&] {
+        for (std::size_t done = 0; done < bytes.size();) {
+            ssize_t n = ::write(fds[1], bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        ::close(fds[1]);
+    });
+    std::string out;
+    Result r = converter().convert(Input::fd(fds[0]), Output::buffer(out), o);
+    feeder.join();
+    ::close(fds[0]);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(out, to_string(Input::path(path), o));
+    EXPECT_EQ(r.bytesIn, bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat,
+                         ::testing::Values(Format::Text, Format::Html, Format::Json, Format::Raw),
+                         [](const ::testing::TestParamInfo<Format>& p) { return std::string(kq::convert::format_name(p.param)); });
+
+TEST(Errors, AMissingInputIsAnInputError) {
+    std::string out;
+    Result r = converter().convert(Input::path("/nonexistent/x.tw"), Output::buffer(out), {});
+    EXPECT_EQ(r.status, Status::InputError);
+    EXPECT_EQ(r.error, "/nonexistent/x.tw: No such file or directory");
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(Errors, AFolderIsAnInputError) {
+    std::string out;
+    Input in = Input::path(SAMPLES_DIR);
+    in.name = "the samples";
+    Result r = converter().convert(in, Output::buffer(out), {});
+    EXPECT_EQ(r.status, Status::InputError);
+    EXPECT_EQ(r.error, "the samples: Is a directory");
+}
+
+TEST(Errors, AFullDeviceIsAnOutputErrorNamingTheOutput) {
+    int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) GTEST_SKIP() << "no /dev/full";
+    Result r = converter().convert(Input::path(sample_path("report.tw")), Output::fd(fd, "the full device"), {});
+    ::close(fd);
+    EXPECT_EQ(r.status, Status::OutputError);
+    EXPECT_THAT(r.error, HasSubstr("the full device: cannot write"));
+}
+
+TEST(Errors, ACallbackThatSaysNoStopsTheConversionAsAnOutputError) {
+    int calls = 0;
+    Result r = converter().convert(Input::path(sample_path("report.tw")),
+                                   Output::callback([&](std::string_view) { return ++calls < 0; }, "the receiver"),
+                                   with_format(Format::Html));
+    EXPECT_EQ(r.status, Status::OutputError);
+    EXPECT_EQ(calls, 1);
+    EXPECT_THAT(r.error, HasSubstr("the receiver"));
+}
+
+TEST(Errors, AnUnknownCodePageIsABadOption) {
+    Options o;
+    o.codepage = 1250;
+    std::string out;
+    Result r = converter().convert(Input::path(sample_path("report.tw")), Output::buffer(out), o);
+    EXPECT_EQ(r.status, Status::BadOptions);
+    EXPECT_THAT(r.error, HasSubstr("1250"));
+}
+
+TEST(Names, FormatsRoundTripAndMdIsMarkdown) {
+    for (Format f : {Format::Text, Format::Html, Format::Json, Format::Jsonl, Format::Markdown, Format::Raw,
+                     Format::Blocks})
+        EXPECT_EQ(kq::convert::parse_format(kq::convert::format_name(f)), f);
+    EXPECT_EQ(kq::convert::parse_format("md"), Format::Markdown);
+    EXPECT_EQ(kq::convert::parse_format("1"), std::nullopt);
+    EXPECT_EQ(kq::convert::parse_format(""), std::nullopt);
+}
+
+TEST(Names, TheModuleVersionIsItsMarker) {
+    EXPECT_EQ(converter().module_version(), "8.5.4.7.1808200001");
+}
+
+} // namespace
