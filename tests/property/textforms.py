@@ -108,6 +108,7 @@ class _MarkdownHtml(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.items, self.tables = [], []
+        self.row_items = set()  # indexes of the items that are table rows
         self.depth = 0          # inside a top-level block
         self.block = None
         self.text = []
@@ -146,6 +147,7 @@ class _MarkdownHtml(html.parser.HTMLParser):
                 self.cell = None
             elif tag == "tr":
                 self.rows.append(self.cells)
+                self.row_items.add(len(self.items))
                 self.items.append(["line", "\t".join(self.cells)])
         if tag == self.block:
             self.depth -= 1
@@ -171,11 +173,12 @@ def markdown_html(markdown):
 
 
 def markdown_items(markdown):
-    """Items and tables of a Markdown document as a GFM reader sees it."""
+    """Items and tables of a Markdown document as a GFM reader sees it, and
+    the set of indexes of the items that are table rows."""
     parser = _MarkdownHtml()
     parser.feed(markdown_html(markdown))
     parser.close()
-    return parser.items, parser.tables
+    return parser.items, parser.tables, parser.row_items
 
 
 def first_difference(a, b):

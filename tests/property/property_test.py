@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""One text, every format: for the samples and generated documents of every
+mix, the text of the HTML page (in headless Chromium), of the Markdown
+(rendered by cmark-gfm), of the JSON paragraphs' runs joined, and the text
+format are the same lines and page breaks, with command lines left out
+(twconv's default) and with --commands keep.
+
+Markdown has no empty paragraph and its readers pad a table's short rows
+with empty cells: its lines are compared with the empty lines of the text
+left out and with the trailing tabs of table rows dropped on both sides
+(see markdown_view below); every other character is compared as it is.
+
+Usage: property_test.py --twconv PATH --twgen PATH --samples DIR --work DIR
+                        [--generated N] [--formats html,json,markdown]
+Exit 0 when every document passes, 1 with one line per failure."""
+
+import argparse
+import concurrent.futures
+import os
+import shutil
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "browser"))
+
+import chromium   # noqa: E402
+import corpus     # noqa: E402
+import textforms  # noqa: E402
+
+BATCH = 50    # pages per browser run
+WORKERS = 4   # twconv and cmark-gfm runs at once
+
+
+def markdown_view(items, rows):
+    """Items with the trailing tabs of the lines at the indexes `rows` (table
+    rows) dropped."""
+    return [["line", it[1].rstrip("\t")] if i in rows else it for i, it in enumerate(items)]
+
+
+def markdown_failures(name, markdown, text_items):
+    items, _, rows = textforms.markdown_items(markdown)
+    unknown = [it for it in items if it[0] == "unknown"]
+    if unknown:
+        return ["%s: markdown turned text into markup: %s" % (name, unknown[:3])]
+    want = [it for it in text_items if it != ["line", ""]]
+    diff = textforms.first_difference(markdown_view(items, rows), markdown_view(want, rows))
+    return ["%s: markdown text differs at %s" % (name, diff)] if diff else []
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--twconv", required=True)
+    parser.add_argument("--twgen", required=True)
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--generated", type=int, default=300)
+    parser.add_argument("--formats", default="html,json,markdown")
+    args = parser.parse_args()
+    formats = set(args.formats.split(","))
+    if "html" in formats and not chromium.available():
+        print("chromium not found at " + chromium.CHROMIUM, file=sys.stderr)
+        return 1
+
+    os.makedirs(args.work, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="property-", dir=args.work)
+    failures, checked = [], 0
+    try:
+        paths = corpus.samples(args.samples) + corpus.generated(args.twgen, work, args.generated)
+
+        def outputs(job):
+            path, mode = job
+            commands = ["--commands", mode]
+            out = {"text": corpus.twconv(args.twconv, path, "-t", "text", *commands)}
+            if "json" in formats:
+                out["json"] = textforms.load_json(corpus.twconv(args.twconv, path, "-t", "json"))
+            if "html" in formats:
+                out["html"] = corpus.twconv(args.twconv, path, "-t", "html", "-s", *commands)
+            if "markdown" in formats:
+                out["markdown"] = corpus.twconv(args.twconv, path, "-t", "markdown", *commands)
+            return out
+
+        jobs = [(p, mode) for mode in ("drop", "keep") for p in paths]
+        with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+            results = list(pool.map(outputs, jobs))
+            pages = {}
+            if "html" in formats:
+                for start in range(0, len(jobs), BATCH):
+                    shown = chromium.rendered(
+                        [r["html"] for r in results[start:start + BATCH]], work)
+                    for i, one in enumerate(shown):
+                        pages[start + i] = one
+
+            def failures_of(i):
+                (path, mode), out = jobs[i], results[i]
+                name = "%s (--commands %s)" % (os.path.basename(path), mode)
+                want = textforms.text_items(out["text"])
+                found = []
+                if "json" in formats:
+                    diff = textforms.first_difference(
+                        textforms.json_items(out["json"], mode == "keep"), want)
+                    if diff:
+                        found.append("%s: json runs differ from the text at %s" % (name, diff))
+                if "html" in formats:
+                    diff = textforms.first_difference(pages[i]["items"], want)
+                    if diff:
+                        found.append("%s: html page text differs at %s" % (name, diff))
+                if "markdown" in formats:
+                    found += markdown_failures(name, out["markdown"], want)
+                return found
+
+            for found in pool.map(failures_of, range(len(jobs))):
+                failures += found
+                checked += 1
+    finally:
+        if not failures:
+            shutil.rmtree(work, ignore_errors=True)
+    for line in failures:
+        print(line)
+    print("%d conversions checked, %d failures%s" % (
+        checked, len(failures), "; inputs kept in " + work if failures else ""))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
