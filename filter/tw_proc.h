@@ -44,6 +44,9 @@ struct TwSave {
 static_assert(offsetof(TwSave, tabs) + sizeof(int16_t) * kTabEntries == 998,
               "TwSave fields end where its reserved bytes begin");
 static_assert(sizeof(TwSave) == TW_SAVE_SIZE, "TwSave is exactly what VwGetInfo type 2 reports");
+static_assert(offsetof(TwSave, keywords) == TW_SAVE_KEYWORDS_OFFSET
+                  && sizeof(TwSave::keywords) == TW_SAVE_KEYWORDS_SIZE,
+              "hosts leave the keyword address out of a saved state by these figures");
 
 // Slots of the routine table: ids 1..118 -> 0..117, ids 121..148 -> 118..145.
 constexpr int routine_slot(unsigned id) {

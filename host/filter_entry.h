@@ -27,6 +27,13 @@ typedef struct TwStream TwStream;
 #define TW_SAVE_SIZE 1096u      /* type 2 */
 #define TW_INIT_SIZE 80u        /* type 3 */
 
+/* The one address inside TwSave: TwProc.keywords, the address of TwInit in
+ * this process. A copy of TwSave kept beyond the process (or beyond this
+ * load of the module) leaves these bytes out; putting such a copy back keeps
+ * the live record's own. */
+#define TW_SAVE_KEYWORDS_OFFSET 40u
+#define TW_SAVE_KEYWORDS_SIZE 8u
+
 /* The record VwStreamOpen fills: bytes 0-7 and the name at 24; bytes 8-23
  * and everything after the name's NUL stay as the host had them. */
 typedef struct StreamInfo {

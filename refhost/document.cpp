@@ -7,11 +7,12 @@
 #include <utility>
 
 #include "output_trampolines.h"
+#include "saved_state.h"
 
 namespace kq {
 
 Document::Document(const Module& module, InputFile& file, Sink& sink)
-    : rtns_(module.routines()), saveSize_(module.save_size()) {
+    : module_(module), rtns_(module.routines()), saveSize_(module.save_size()) {
     proc_ = rtns_.allocProc();
     if (proc_ == nullptr) throw std::bad_alloc();
     rtns_.localUp(file.host_file(), &stream_, proc_);
@@ -47,12 +48,15 @@ Bookmark Document::bookmark() {
     Bookmark mark;
     mark.save_.resize(saveSize_);
     std::memcpy(mark.save_.data(), proc_, saveSize_);
+    mark.moduleVersion_ = module_.version();
     return mark;
 }
 
 void Document::resume(const Bookmark& mark) {
     if (mark.save_.size() != saveSize_) throw std::invalid_argument("resume: empty bookmark");
-    std::memcpy(proc_, mark.save_.data(), saveSize_);
+    if (mark.moduleVersion_ != module_.version())
+        throw std::invalid_argument("resume: the bookmark is of module version " + mark.moduleVersion_);
+    detail::put_back_state(reinterpret_cast<unsigned char*>(proc_), mark.save_.data(), saveSize_);
     rtns_.streamSeek(stream_, proc_);
 }
 

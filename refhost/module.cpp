@@ -33,6 +33,14 @@ void take(Fn& slot, void* const* table, int index, const char* name, const std::
     slot = reinterpret_cast<Fn>(table[index]);
 }
 
+// `version` points to an empty text; the marker follows its NUL.
+std::string version_marker(void* handle) {
+    auto* variable = static_cast<const char* const*>(dlsym(handle, "version"));
+    if (variable == nullptr || *variable == nullptr) return {};
+    const char* text = *variable;
+    return text[0] == '\0' ? std::string(text + 1) : std::string(text);
+}
+
 } // namespace
 
 std::string Module::default_path() {
@@ -70,6 +78,7 @@ Module::Module(const std::string& path) : path_(path) {
         if (routines_.getInfo(&size, 2) != 1 || size == 0)
             throw ModuleError(path + ": does not report the size of its saved state");
         saveSize_ = size;
+        version_ = version_marker(handle_);
     } catch (...) {
         dlclose(handle_);
         throw;

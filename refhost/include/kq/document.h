@@ -4,7 +4,9 @@
 #define KQ_DOCUMENT_H
 
 #include <cstdint>
+#include <cstddef>
 #include <exception>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -58,14 +60,29 @@ enum class ReadEnd {
 
 // A reading position taken at a stop: the module's saved decoding state,
 // with the position stored in it. It can be resumed on the same document or
-// on any other document open on the same bytes.
+// on any other document open on the same bytes, also in another process
+// through its byte form.
 class Bookmark {
 public:
     bool empty() const noexcept { return save_.empty(); }
 
+    // The byte form, to keep in a file or hand to another process: the
+    // module's version, the size of its saved state, the state without the
+    // keyword block's address (an address of this process), and a check
+    // sum. Throws std::invalid_argument for an empty bookmark.
+    std::vector<unsigned char> serialize() const;
+    // A bookmark from its byte form, for documents of `module`. Throws
+    // BookmarkError for a form that is damaged or cut short, or that another
+    // module version or a saved state of another size wrote.
+    static Bookmark parse(const Module& module, const unsigned char* bytes, std::size_t size);
+    static Bookmark parse(const Module& module, const std::vector<unsigned char>& bytes) {
+        return parse(module, bytes.data(), bytes.size());
+    }
+
 private:
     friend class Document;
     std::vector<unsigned char> save_;
+    std::string moduleVersion_;
 };
 
 // The calls on one document, in the order the module relies on:
@@ -100,13 +117,16 @@ public:
     // that ended with ReadEnd::Stopped.
     Bookmark bookmark();
     // Returns to a bookmark: the next read begins there and reports the
-    // whole formatting state again.
+    // whole formatting state again. The record keeps its own keyword block
+    // address. Throws std::invalid_argument for an empty bookmark or one
+    // that another module version took.
     void resume(const Bookmark& mark);
 
     // What VwStreamOpen reported: format id, flags and name.
     const StreamInfo& info() const noexcept { return info_; }
 
 private:
+    const Module& module_;
     const Routines& rtns_;
     uint32_t saveSize_;
     TwProc* proc_ = nullptr;

@@ -1,4 +1,5 @@
-// The exception the reference host throws when a module cannot be used.
+// The exceptions the reference host throws when a module cannot be used or
+// a bookmark's byte form cannot be resumed.
 #ifndef KQ_ERROR_H
 #define KQ_ERROR_H
 
@@ -13,6 +14,13 @@ namespace kq {
 class ModuleError : public std::runtime_error {
 public:
     explicit ModuleError(const std::string& what) : std::runtime_error(what) {}
+};
+
+// A bookmark's byte form that cannot be resumed: damaged, cut short, or
+// written by another module version or for a saved state of another size.
+class BookmarkError : public std::runtime_error {
+public:
+    explicit BookmarkError(const std::string& what) : std::runtime_error(what) {}
 };
 
 } // namespace kq

@@ -54,12 +54,17 @@ public:
     // Bytes at the start of each record that make up the decoding state
     // (VwGetInfo type 2): what a bookmark copies.
     uint32_t save_size() const noexcept { return saveSize_; }
+    // The module's version marker (the text after the empty string that its
+    // exported `version` points to); empty for a module that exports none.
+    // A bookmark's byte form carries it.
+    const std::string& version() const noexcept { return version_; }
 
 private:
     std::string path_;
     void* handle_ = nullptr;
     Routines routines_{};
     uint32_t saveSize_ = 0;
+    std::string version_;
 };
 
 } // namespace kq
