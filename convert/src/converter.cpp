@@ -88,7 +88,8 @@ Result Converter::convert(const Input& input, const Output& output, const Option
         result.bytesIn = result.metadata.bytesIn = in.size;
         std::unique_ptr<detail::Writer> out = make_writer(output);
         const detail::SinkSettings settings{options.format, cp, options.standalone,
-                                            options.title.empty() ? name : options.title};
+                                            options.title.empty() ? name : options.title,
+                                            options.tables};
         try {
             kq::ReadEnd end = detail::convert(impl_->module, *in.file, name, *out, settings);
             result.metadata.textEnd = end == kq::ReadEnd::TextEnd ? TextEnd::EndLine : TextEnd::EndOfInput;

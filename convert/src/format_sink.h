@@ -32,17 +32,18 @@ struct SinkSettings {
     const CodePage* codepage = nullptr;
     bool standalone = false;
     std::string title;            // of a standalone HTML page
+    bool tables = true;           // html, markdown: tab-stop tables as tables
 };
 
 std::unique_ptr<FormatSink> make_text_sink(Writer& out, const CodePage& cp);
 std::unique_ptr<FormatSink> make_html_sink(Writer& out, const CodePage& cp, bool standalone,
-                                           const std::string& title);
+                                           const std::string& title, bool tables);
 std::unique_ptr<FormatSink> make_json_sink(Writer& out, const CodePage& cp);
 std::unique_ptr<FormatSink> make_raw_sink(Writer& out);
 
 inline std::unique_ptr<FormatSink> make_sink(Writer& out, const SinkSettings& s) {
     switch (s.format) {
-    case Format::Html: return make_html_sink(out, *s.codepage, s.standalone, s.title);
+    case Format::Html: return make_html_sink(out, *s.codepage, s.standalone, s.title, s.tables);
     case Format::Json: return make_json_sink(out, *s.codepage);
     case Format::Raw: return make_raw_sink(out);
     case Format::Text:

@@ -1,6 +1,8 @@
 // html: one <p> per paragraph with its layout as inline CSS, attributes as
-// spans with tw-* classes, a page as <hr class="tw-page">; the whole inside
-// <div class="tw-document">, with -s inside a page with a style sheet.
+// spans with tw-* classes, a page as <hr class="tw-page">; a tab-stop table
+// as a <table class="tw-table"> with a cell per tab field, each aligned by
+// its tab stop's kind; the whole inside <div class="tw-document">, with -s
+// inside a page with a style sheet.
 #include <fmt/format.h>
 
 #include "kq/document.h"
@@ -19,6 +21,8 @@ constexpr const char* kStyleSheet = R"(.tw-document p { margin: 0; white-space: 
 .tw-sup { vertical-align: super; font-size: smaller; }
 .tw-sub { vertical-align: sub; font-size: smaller; }
 .tw-page { border: 0; break-after: page; }
+.tw-table { border-collapse: collapse; }
+.tw-table td { white-space: pre-wrap; padding: 0 0.75em 0 0; vertical-align: top; }
 )";
 
 // Twips as points: at most two decimals, no trailing zeros.
@@ -44,10 +48,26 @@ void escape(std::string& out, std::string_view s) {
     }
 }
 
+// The tab stops as a data-tab-stops attribute: kind (decimal with its
+// character) and position of each.
+void tab_stops_attribute(std::string& out, const std::vector<SoTabStop>& tabs) {
+    if (tabs.empty()) return;
+    out += " data-tab-stops=\"";
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        const SoTabStop& t = tabs[i];
+        if (i != 0) out += ' ';
+        out += tab_kind_name(t.kind);
+        if (t.kind == 4) out += t.alignChar == ',' ? "-comma" : "-point";
+        out += ':' + points(t.position);
+    }
+    out += '"';
+}
+
 class HtmlSink final : public ParagraphModel {
 public:
-    HtmlSink(Writer& out, const CodePage& cp, bool standalone, std::string title)
-        : ParagraphModel(out, cp), standalone_(standalone), title_(std::move(title)) {}
+    HtmlSink(Writer& out, const CodePage& cp, bool standalone, std::string title, bool tables)
+        : ParagraphModel(out, cp), standalone_(standalone), title_(std::move(title)),
+          tables_(tables) {}
     SoPutCharFn put_char_routine() const noexcept override {
         return &kq::direct_put_char<HtmlSink>;
     }
@@ -79,20 +99,44 @@ private:
         if (l.spacing != 0) out += ";line-height:" + points(int32_t(l.spacing));
         if (p.size != 0) out += fmt::format(";font-size:{}pt", p.size);
         out += '"';
-        if (!l.tabs.empty()) {
-            out += " data-tab-stops=\"";
-            for (std::size_t i = 0; i < l.tabs.size(); ++i) {
-                const SoTabStop& t = l.tabs[i];
-                if (i != 0) out += ' ';
-                out += tab_kind_name(t.kind);
-                if (t.kind == 4) out += t.alignChar == ',' ? "-comma" : "-point";
-                out += ':' + points(t.position);
-            }
-            out += '"';
-        }
+        tab_stops_attribute(out, l.tabs);
         out += p.empty ? "><br>" : ">";
     }
     void close_paragraph(std::string& out) override { out += "</p>\n"; }
+
+    // A table: the first row's indents, line spacing and type size on the
+    // table; the text before the first tab in a left-aligned cell, each
+    // field after a tab aligned as its stop (a decimal stop right-aligned:
+    // browsers do not align on a character); fields past the last stop
+    // left-aligned.
+    bool tables() const override { return tables_; }
+    void open_table(std::string& out, const Paragraph& first, std::size_t) override {
+        const Layout& l = first.layout;
+        out += "<table class=\"tw-table\" style=\"margin-left:" + points(l.left);
+        if (l.spacing != 0) out += ";line-height:" + points(int32_t(l.spacing));
+        if (first.size != 0) out += fmt::format(";font-size:{}pt", first.size);
+        out += '"';
+        tab_stops_attribute(out, l.tabs);
+        out += ">\n";
+        stopKinds_.clear();
+        for (const SoTabStop& t : l.tabs) stopKinds_.push_back(t.kind);
+    }
+    void open_row(std::string& out, const Paragraph&) override {
+        out += "<tr><td>";
+        cell_ = 0;
+    }
+    void next_cell(std::string& out) override {
+        const int32_t kind = cell_ < stopKinds_.size() ? stopKinds_[cell_] : 1;
+        ++cell_;
+        switch (kind) {
+        case 2:
+        case 4: out += "</td><td style=\"text-align:right\">"; break;
+        case 3: out += "</td><td style=\"text-align:center\">"; break;
+        default: out += "</td><td>"; break;
+        }
+    }
+    void close_row(std::string& out) override { out += "</td></tr>\n"; }
+    void close_table(std::string& out) override { out += "</table>\n"; }
 
     void open_run(std::string& out, const Run& run) override {
         spanOpen_ = run.attributes != 0 || run.sizeDiffers;
@@ -121,14 +165,17 @@ private:
 
     bool standalone_;
     std::string title_;
+    bool tables_;
     bool spanOpen_ = false;
+    std::vector<int32_t> stopKinds_; // of the open table's layout
+    std::size_t cell_ = 0;           // tab fields of the row so far, less one
 };
 
 } // namespace
 
 std::unique_ptr<FormatSink> make_html_sink(Writer& out, const CodePage& cp, bool standalone,
-                                           const std::string& title) {
-    return std::make_unique<HtmlSink>(out, cp, standalone, title);
+                                           const std::string& title, bool tables) {
+    return std::make_unique<HtmlSink>(out, cp, standalone, title, tables);
 }
 
 } // namespace kq::convert::detail

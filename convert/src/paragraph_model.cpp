@@ -1,5 +1,7 @@
 #include "paragraph_model.h"
 
+#include <algorithm>
+
 namespace kq::convert::detail {
 
 namespace {
@@ -40,6 +42,7 @@ void ParagraphModel::start() {
 
 void ParagraphModel::finish() {
     if (inParagraph_) end_paragraph();
+    settle();
     scratch_.clear();
     end_document(scratch_);
     emit(scratch_);
@@ -49,10 +52,11 @@ void ParagraphModel::on_char(uint16_t ch) { content(cp_.utf8(ch)); }
 
 void ParagraphModel::on_special_char(int32_t code) {
     switch (code) {
-    case SO_SPECIAL_TAB: content("\t"); break;
+    case SO_SPECIAL_TAB: content("\t", true); break;
     case SO_SPECIAL_0x16: content("\u00A0"); break;
     case SO_SPECIAL_PAGE:
         if (inParagraph_) end_paragraph();
+        settle();
         scratch_.clear();
         page_break(scratch_);
         emit(scratch_);
@@ -69,6 +73,7 @@ bool ParagraphModel::on_break(int32_t kind, int32_t) {
         end_paragraph();
     } else if (kind == SO_BREAK_TEXT && !pageEndedLine_) {
         // A line with nothing on it.
+        settle();
         scratch_.clear();
         open_paragraph(scratch_, {layout_, layoutIndex_, fontSize_, true});
         close_paragraph(scratch_);
@@ -99,6 +104,7 @@ void ParagraphModel::on_format(int32_t selector, int32_t a, int32_t b, int32_t c
     case SO_FORMAT_TABS_BEGIN: layout_.tabs.clear(); break;
     case SO_FORMAT_TABS_END:
         if (inParagraph_) end_paragraph();
+        settle();
         scratch_.clear();
         layout_applied(scratch_, layout_, ++layoutIndex_, fontSize_);
         emit(scratch_);
@@ -107,14 +113,39 @@ void ParagraphModel::on_format(int32_t selector, int32_t a, int32_t b, int32_t c
     }
 }
 
-void ParagraphModel::content(std::string_view utf8) {
+void ParagraphModel::content(std::string_view utf8, bool tab) {
     if (!inParagraph_) {
         inParagraph_ = true;
-        headerWritten_ = false;
+        streaming_ = false;
         paragraphSize_ = fontSize_;
-        body_.clear();
+        line_.clear();
+        line_.size = fontSize_;
     }
     pageEndedLine_ = false;
+    if (streaming_) return stream_content(utf8);
+    if (line_.pieces.empty() || line_.pieces.back().run.attributes != attributes_ ||
+        line_.pieces.back().run.size != fontSize_)
+        line_.pieces.push_back({{attributes_, fontSize_, fontSize_ != paragraphSize_}, 0});
+    line_.text += utf8;
+    line_.pieces.back().end = line_.text.size();
+    if (tab) ++line_.tabs;
+    if (line_.text.size() >= kHeldContent) start_streaming();
+}
+
+// The open paragraph is too long to be held (and to be a table row): what
+// came before it is written, then its header and what it holds so far, and
+// the rest follows as it comes, in the open run.
+void ParagraphModel::start_streaming() {
+    settle();
+    write_header();
+    write_runs(body_, line_, false, false);
+    run_ = line_.pieces.back().run;
+    runOpen_ = true;
+    emit(body_);
+    streaming_ = true;
+}
+
+void ParagraphModel::stream_content(std::string_view utf8) {
     if (!runOpen_ || run_.attributes != attributes_ || run_.size != fontSize_) {
         if (runOpen_) close_run(body_);
         run_ = {attributes_, fontSize_, fontSize_ != paragraphSize_};
@@ -122,26 +153,99 @@ void ParagraphModel::content(std::string_view utf8) {
         runOpen_ = true;
     }
     text(body_, utf8);
-    if (body_.size() >= kHeldContent) {
-        if (!headerWritten_) write_header();
-        emit(body_);
-    }
+    if (body_.size() >= kHeldContent) emit(body_);
 }
 
 void ParagraphModel::write_header() {
     scratch_.clear();
     open_paragraph(scratch_, {layout_, layoutIndex_, paragraphSize_, false});
     emit(scratch_);
-    headerWritten_ = true;
+}
+
+void ParagraphModel::write_runs(std::string& out, const HeldLine& line, bool cells,
+                                bool closeLast) {
+    std::size_t begin = 0;
+    for (const HeldLine::Piece& piece : line.pieces) {
+        if (!closeLast && &piece == &line.pieces.back()) {
+            open_run(out, piece.run);
+            text(out, {line.text.data() + begin, piece.end - begin});
+            break;
+        }
+        std::string_view rest(line.text.data() + begin, piece.end - begin);
+        begin = piece.end;
+        for (;;) {
+            const std::size_t tab = cells ? rest.find('\t') : std::string_view::npos;
+            const std::string_view field = rest.substr(0, tab);
+            if (!field.empty()) {
+                open_run(out, piece.run);
+                text(out, field);
+                close_run(out);
+            }
+            if (tab == std::string_view::npos) break;
+            next_cell(out);
+            rest.remove_prefix(tab + 1);
+        }
+    }
+}
+
+void ParagraphModel::write_paragraph(const HeldLine& line, const Layout& layout, int layoutIndex) {
+    open_paragraph(body_, {layout, layoutIndex, line.size, false});
+    write_runs(body_, line, false);
+    close_paragraph(body_);
+    emit(body_);
+}
+
+void ParagraphModel::write_row(const HeldLine& line, const Layout& layout, int layoutIndex) {
+    open_row(body_, {layout, layoutIndex, line.size, false});
+    write_runs(body_, line, true);
+    close_row(body_);
+    emit(body_);
+}
+
+void ParagraphModel::settle() {
+    if (tableOpen_) {
+        close_table(body_);
+        emit(body_);
+        tableOpen_ = false;
+    }
+    if (firstRowHeld_) {
+        write_paragraph(firstRow_, firstRowLayout_, firstRowLayoutIndex_);
+        firstRowHeld_ = false;
+    }
 }
 
 void ParagraphModel::end_paragraph() {
-    if (runOpen_) close_run(body_);
-    runOpen_ = false;
-    if (!headerWritten_) write_header();
-    close_paragraph(body_);
-    emit(body_);
     inParagraph_ = false;
+    if (streaming_) {
+        if (runOpen_) close_run(body_);
+        runOpen_ = false;
+        close_paragraph(body_);
+        emit(body_);
+        streaming_ = false;
+        return;
+    }
+    // Every layout application, page and empty line settles the held row, so
+    // a row held here is under the layout in force.
+    const bool row = tables() && line_.tabs >= 2 && !layout_.tabs.empty();
+    if (tableOpen_ && row) return write_row(line_, layout_, layoutIndex_);
+    if (firstRowHeld_ && row) {
+        const std::size_t columns =
+            std::max({firstRow_.tabs, line_.tabs, firstRowLayout_.tabs.size()}) + 1;
+        open_table(body_, {firstRowLayout_, firstRowLayoutIndex_, firstRow_.size, false}, columns);
+        firstRowHeld_ = false;
+        tableOpen_ = true;
+        write_row(firstRow_, firstRowLayout_, firstRowLayoutIndex_);
+        return write_row(line_, layout_, layoutIndex_);
+    }
+    settle();
+    if (row) {
+        std::swap(firstRow_, line_);
+        firstRowLayout_ = layout_;
+        firstRowLayoutIndex_ = layoutIndex_;
+        firstRowHeld_ = true;
+        return;
+    }
+    write_paragraph(line_, layout_, layoutIndex_);
 }
 
 void ParagraphModel::emit(std::string& block) {

@@ -87,10 +87,50 @@ protected:
     virtual void text(std::string& out, std::string_view utf8) = 0;
     virtual void page_break(std::string& out) = 0;
 
+    // Tables, for a renderer whose tables() is true: open_table with the
+    // first row's paragraph and the number of columns (the most tab fields of
+    // the first two rows, at least one more than the layout's tab stops);
+    // then for each row open_row, its runs with next_cell between its tab
+    // fields (text never holds a tab in a row), close_row; then close_table.
+    virtual bool tables() const { return false; }
+    virtual void open_table(std::string& out, const Paragraph& first, std::size_t columns) {
+        (void)out, (void)first, (void)columns;
+    }
+    virtual void open_row(std::string& out, const Paragraph& p) { (void)out, (void)p; }
+    virtual void next_cell(std::string& out) { (void)out; }
+    virtual void close_row(std::string& out) { (void)out; }
+    virtual void close_table(std::string& out) { (void)out; }
+
 private:
-    void content(std::string_view utf8);
+    // A paragraph's content until it ends: its runs over one string.
+    struct HeldLine {
+        struct Piece {
+            Run run;
+            std::size_t end; // of its text in `text`
+        };
+        std::string text;
+        std::vector<Piece> pieces;
+        std::size_t tabs = 0;
+        uint16_t size = 0; // the paragraph's type size
+        void clear() {
+            text.clear();
+            pieces.clear();
+            tabs = 0;
+        }
+    };
+
+    void content(std::string_view utf8, bool tab = false);
+    void stream_content(std::string_view utf8);
+    void start_streaming();
     void end_paragraph();
     void write_header();
+    // Runs as renderer calls; in a row, a cell per tab field. closeLast
+    // false leaves the last run open.
+    void write_runs(std::string& out, const HeldLine& line, bool cells, bool closeLast = true);
+    void write_paragraph(const HeldLine& line, const Layout& layout, int layoutIndex);
+    void write_row(const HeldLine& line, const Layout& layout, int layoutIndex);
+    // Writes the held first row as a paragraph and closes an open table.
+    void settle();
     void emit(std::string& block);
 
     const CodePage& cp_;
@@ -100,13 +140,20 @@ private:
     uint16_t fontSize_ = 0;
 
     bool inParagraph_ = false;
-    bool headerWritten_ = false;
     bool runOpen_ = false;
     Run run_{};
     uint16_t paragraphSize_ = 0;
     bool pageEndedLine_ = false;
     std::string body_;    // the open paragraph's content not yet written
     std::string scratch_; // blocks outside paragraphs
+
+    HeldLine line_;          // the open paragraph, until it ends or passes 64 KiB
+    bool streaming_ = false; // it passed: its content is written as it comes
+    HeldLine firstRow_;      // a paragraph that may begin a table
+    Layout firstRowLayout_;
+    int firstRowLayoutIndex_ = -1;
+    bool firstRowHeld_ = false;
+    bool tableOpen_ = false;
 };
 
 } // namespace kq::convert::detail

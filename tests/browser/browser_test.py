@@ -2,7 +2,9 @@
 """twconv's HTML in headless Chromium: for each sample (its -s page as it
 is) and for generated documents (their pages side by side in one page), the
 text the browser shows equals the text format, block by block and as a
-whole.
+whole, and the tables are those of the document's tab fields: every run of
+two or more lines under one layout with tab stops, each line with two tabs
+or more, with a cell per tab field.
 
 Usage: browser_test.py --twconv PATH --twgen PATH --samples DIR --work DIR
                        [--generated N] [--commands drop|keep]
@@ -33,6 +35,15 @@ def check(name, shown, text, document, keep):
         failures.append("%s: page text differs from the text format at %s" % (name, diff))
     if textforms.whole_text(shown["whole"]) != textforms.whole_text(text):
         failures.append("%s: the page's innerText differs from the text format" % name)
+    expected = textforms.expected_tables(document, keep)
+    if shown["tables"] != expected:
+        failures.append("%s: tables of %s rows, expected %s" % (
+            name, [len(t) for t in shown["tables"]], [len(t) for t in expected]))
+        for got, want in zip(shown["tables"], expected):
+            diff = textforms.first_difference(got, want)
+            if diff:
+                failures.append("%s:   first differing row: %s" % (name, diff))
+                break
     return failures
 
 

@@ -1,0 +1,31 @@
+// Small documents converted through the library, for the renderer tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "doc_builder.h"
+#include "kq/convert.h"
+
+namespace kqtest {
+
+// Layout 2 has tab stops (left, left, right); layout 6 has none.
+inline const std::vector<LayoutDef> kTabLayouts = {
+    {2, "\\0B;/4B;+02;+0A;<14;", "LD6;TS10;RP0;"},
+    {3, "\\0B;/4B;+04;!20;.30;", "LD6;TS10;RP0;"},
+    {6, "\\0B;/4B;", "LD6;TS12;RP0;"},
+};
+
+// A paragraph: its text and the paragraph end.
+inline std::string para(const std::string& text) { return text + "\x14\r\n"; }
+
+inline std::string convert_body(const std::string& body, kq::convert::Options options) {
+    static const kq::convert::Converter converter;
+    const std::string doc = tw_document(body, kTabLayouts);
+    std::string out;
+    const kq::convert::Result r = converter.convert(kq::convert::Input::bytes(doc.data(), doc.size()),
+                                                    kq::convert::Output::buffer(out), options);
+    return r.ok() ? out : "failed: " + r.error;
+}
+
+} // namespace kqtest
