@@ -1,0 +1,209 @@
+"""kq_tw: TotalWord documents to text, HTML, Markdown, JSON or jsonl.
+
+    >>> import kq_tw
+    >>> print(kq_tw.convert("samples/letter.tw").content)
+
+``convert`` converts one document, ``convert_all`` many on a pool of native
+threads, ``blocks`` streams one document as its JSON blocks. Every call
+releases the GIL while it converts. ``kq_tw.dask`` spreads a list of paths
+over a Dask cluster.
+"""
+
+from __future__ import annotations
+
+import json
+import os
+from typing import Any, Dict, Iterable, Iterator, Optional
+
+from . import _native
+from ._native import ModuleError
+from ._result import INPUT_STATUSES, InputError, Result
+from ._sources import Source, prepare
+
+__all__ = ["convert", "convert_all", "blocks", "Blocks", "Result", "InputError", "ModuleError",
+           "FORMATS", "module_version", "__version__"]
+__version__ = "1.0.0"
+
+ModuleError.__module__ = __name__
+ModuleError.__doc__ = "The filter module (libkq_tw.so in the package folder) could not be loaded."
+
+#: The format names ``format`` takes ("md" is an alias of "markdown").
+FORMATS = ("text", "html", "json", "jsonl", "markdown", "md", "raw")
+
+
+def _options(format: str, codepage: int, standalone: bool, commands: str, tables: bool,
+             content: str, max_bytes: Optional[int], max_chars: Optional[int],
+             timeout: Optional[float]) -> "_native.Options":
+    return _native.Options(format=format, codepage=codepage, standalone=standalone, commands=commands,
+                           tables=tables, content=content, max_bytes=max_bytes, max_chars=max_chars,
+                           timeout=timeout)
+
+
+def convert(source: Source, format: str = "text", *, codepage: int = 437, standalone: bool = False,
+            commands: str = "drop", tables: bool = True, content: str = "text",
+            max_bytes: Optional[int] = None, max_chars: Optional[int] = None,
+            timeout: Optional[float] = None) -> Result:
+    """Converts one document.
+
+    ``source`` is a path (str or os.PathLike), bytes, bytearray, memoryview,
+    or a binary file object (read in place when seekable, else read).
+    ``format`` is one of FORMATS; ``codepage`` 437, 850 or 1252 for the
+    bytes 0x80 to 0xFF; ``standalone`` makes HTML a whole page;
+    ``commands`` "drop" or "keep" the format's command lines in text, HTML
+    and Markdown; ``tables`` False keeps tab-stop tables as paragraphs;
+    ``content`` is the jsonl record's content, "text" or "markdown".
+    Limits: ``max_bytes`` of input, ``max_chars`` of output (cut at a
+    break), ``timeout`` in seconds (cut at a break).
+
+    Raises InputError for a document that cannot be read or is over a
+    limit, ValueError for a bad option, ModuleError when the module cannot
+    be loaded.
+    """
+    options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout)
+    prepared = prepare(source)
+    native = _native.convert(prepared.kind, prepared.payload, prepared.name, options)
+    return Result._from_native(options.format, native, prepared.path).raise_for_error()
+
+
+def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Optional[int] = None,
+                ordered: bool = True, on_error: str = "record", codepage: int = 437,
+                standalone: bool = False, commands: str = "drop", tables: bool = True,
+                content: str = "text", max_bytes: Optional[int] = None,
+                max_chars: Optional[int] = None, timeout: Optional[float] = None) -> Iterator[Result]:
+    """Converts many documents on ``jobs`` native threads (default: the
+    cores this process may use), yielding one Result per source: in the
+    order of ``sources`` when ``ordered``, else as they finish.
+
+    A source that fails gives a Result with ``ok`` False and ``error`` set
+    (``on_error="record"``), or raises its error when it is reached
+    (``on_error="raise"``; the pool stops). ``sources`` is taken lazily,
+    a few per thread ahead; the other arguments are those of convert().
+    """
+    if on_error not in ("record", "raise"):
+        raise ValueError(f"on_error must be 'record' or 'raise', not {on_error!r}")
+    if jobs is None:
+        jobs = _available_cores()
+    if not isinstance(jobs, int) or jobs < 1:
+        raise ValueError(f"jobs must be a positive int, not {jobs!r}")
+    options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout)
+    return _convert_all(iter(sources), options, jobs, ordered, on_error == "raise")
+
+
+def _available_cores() -> int:
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: int, ordered: bool,
+                 raise_errors: bool) -> Iterator[Result]:
+    format = options.format
+    pool = _native.Pool(options, jobs)
+    window = 4 * jobs                     # sources submitted and not yet yielded, at most
+    pending: Dict[int, Any] = {}          # index -> Prepared, until its result is yielded
+    finished: Dict[int, Result] = {}      # done out of order, waiting for their turn
+    submitted = 0
+    next_out = 0
+    exhausted = False
+    try:
+        while True:
+            while not exhausted and submitted - next_out < window:
+                try:
+                    source = next(sources)
+                except StopIteration:
+                    exhausted = True
+                    break
+                prepared = prepare(source)
+                pending[submitted] = prepared
+                pool.submit(submitted, prepared.kind, prepared.payload, prepared.name)
+                submitted += 1
+            if next_out == submitted:
+                return
+            for index, native in pool.take():
+                result = Result._from_native(format, native, pending[index].path)
+                if ordered:
+                    finished[index] = result
+                else:
+                    del pending[index]
+                    next_out += 1
+                    yield result.raise_for_error() if raise_errors else result
+            while ordered and next_out in finished:
+                result = finished.pop(next_out)
+                del pending[next_out]
+                next_out += 1
+                yield result.raise_for_error() if raise_errors else result
+    finally:
+        pool.close()
+
+
+class Blocks(Iterator[Dict[str, Any]]):
+    """The blocks of one document as dicts, one at a time (see blocks()).
+
+    After the last block ``metadata`` holds the document's metadata and
+    ``result`` its Result (with no content). close() (or leaving a ``with``
+    block) stops the conversion early.
+    """
+
+    def __init__(self, stream: "_native.BlockStream", path: Optional[str], keep: object) -> None:
+        self._stream: Optional[_native.BlockStream] = stream
+        self._path = path
+        self._keep = keep  # a file object whose descriptor the conversion reads
+        self.result: Optional[Result] = None
+
+    @property
+    def metadata(self) -> Optional[Dict[str, Any]]:
+        return self.result.metadata if self.result is not None else None
+
+    def __iter__(self) -> "Blocks":
+        return self
+
+    def __next__(self) -> Dict[str, Any]:
+        while self._stream is not None:
+            line = self._stream.next_line()
+            if line is None:
+                native = self._stream.result()
+                self._stream = None
+                self._keep = None
+                self.result = Result._from_native("blocks", native, self._path)
+                self.result.content = None
+                self.result.raise_for_error()
+                break
+            block = json.loads(line)
+            if block.get("type") != "metadata":
+                return block
+        raise StopIteration
+
+    def close(self) -> None:
+        if self._stream is not None:
+            self._stream.close()
+            self._stream = None
+            self._keep = None
+
+    def __enter__(self) -> "Blocks":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+
+def blocks(source: Source, *, codepage: int = 437, max_bytes: Optional[int] = None,
+           max_chars: Optional[int] = None, timeout: Optional[float] = None) -> Blocks:
+    """Streams one document as the blocks of its JSON model (dicts: layout,
+    paragraph, page, command...), one at a time, in constant memory: the
+    document is converted on a thread of its own that runs a few blocks
+    ahead. The way to cut a large document into passages.
+
+    The source and the options are those of convert(). Raises InputError
+    (when the first block is asked for, or at the point the input failed),
+    ValueError, ModuleError.
+    """
+    options = _options("json", codepage, False, "drop", True, "text", max_bytes, max_chars, timeout)
+    prepared = prepare(source)
+    stream = _native.BlockStream(options, prepared.kind, prepared.payload, prepared.name)
+    return Blocks(stream, prepared.path, prepared.keep)
+
+
+def module_version() -> str:
+    """The filter module's version string."""
+    return _native.module_version()

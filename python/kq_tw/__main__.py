@@ -1,0 +1,56 @@
+"""python3 -m kq_tw [-t FORMAT] FILE...: the documents' outputs, one after
+the other, on standard output.
+
+Exit codes: 0 every document converted, 1 a document could not be read,
+2 usage error, 4 the module could not be loaded.
+"""
+
+from __future__ import annotations
+
+import argparse
+import sys
+from typing import List, Optional
+
+import kq_tw
+
+
+def main(argv: Optional[List[str]] = None) -> int:
+    parser = argparse.ArgumentParser(prog="python3 -m kq_tw",
+                                     description="Converts TotalWord documents; outputs go to standard output.")
+    parser.add_argument("files", nargs="+", metavar="FILE", help="documents to convert")
+    parser.add_argument("-t", "--format", default="text", choices=kq_tw.FORMATS, help="output format (default: text)")
+    parser.add_argument("-s", "--standalone", action="store_true", help="with -t html: a whole page")
+    parser.add_argument("--codepage", type=int, default=437, choices=(437, 850, 1252),
+                        help="code page of the bytes 0x80-0xFF (default: 437)")
+    parser.add_argument("--commands", default="drop", choices=("drop", "keep"),
+                        help="command lines in text, HTML and Markdown (default: drop)")
+    parser.add_argument("--no-tables", dest="tables", action="store_false", help="tab-stop tables stay paragraphs")
+    parser.add_argument("-j", "--jobs", type=int, default=None, help="threads (default: the number of cores)")
+    args = parser.parse_args(argv)
+    if args.jobs is not None and args.jobs < 1:
+        parser.error("-j must be at least 1")
+
+    failed = False
+    out = sys.stdout.buffer  # the outputs are UTF-8 whatever the locale
+    try:
+        for result in kq_tw.convert_all(args.files, args.format, jobs=args.jobs, codepage=args.codepage,
+                                        standalone=args.standalone, commands=args.commands, tables=args.tables):
+            if result.content is not None:
+                out.write(result.content.encode("utf-8"))
+                if args.format == "jsonl" and not result.content.endswith("\n"):
+                    out.write(b"\n")
+            if not result.ok:
+                failed = True
+                out.flush()
+                print(f"kq_tw: {result.error}", file=sys.stderr)
+        out.flush()
+    except kq_tw.ModuleError as error:
+        print(f"kq_tw: {error}", file=sys.stderr)
+        return 4
+    except BrokenPipeError:
+        return 0
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

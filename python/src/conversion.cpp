@@ -1,0 +1,46 @@
+#include "conversion.h"
+
+#include <memory>
+
+namespace py = pybind11;
+
+namespace kq_py {
+
+const kq::convert::Converter& converter() {
+    // Left to the end of the process on purpose: a thread still converting
+    // at interpreter exit must not see the module unloaded under it.
+    static const kq::convert::Converter* shared = new kq::convert::Converter();
+    return *shared;
+}
+
+Converted convert_to_memory(const kq::convert::Converter& converter,
+                            const kq::convert::Input& input,
+                            const kq::convert::Options& options) {
+    Converted converted;
+    converted.result = converter.convert(input, kq::convert::Output::buffer(converted.content), options);
+    converted.metadataJson = kq::convert::metadata_json(converted.result.metadata);
+    return converted;
+}
+
+namespace {
+
+// The output is UTF-8; "replace" keeps a str even for the raw format's
+// quoting of odd bytes, should any pass through.
+py::object decode(const std::string& text) {
+    PyObject* str = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+    if (str == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(str);
+}
+
+} // namespace
+
+py::tuple to_python(const Converted& converted, kq::convert::Format format) {
+    const auto& result = converted.result;
+    py::object error = result.ok() ? py::object(py::none()) : decode(result.error);
+    const bool hasContent = result.ok() || (format == kq::convert::Format::Jsonl && !converted.content.empty());
+    py::object content = hasContent ? decode(converted.content) : py::object(py::none());
+    return py::make_tuple(kq::convert::status_name(result.status), std::move(error), result.bytesIn,
+                          result.charsOut, decode(converted.metadataJson), std::move(content));
+}
+
+} // namespace kq_py

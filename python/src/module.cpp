@@ -1,0 +1,95 @@
+// kq_tw._native: the conversion library as the kq_tw package uses it. The
+// package's Python code gives the friendly signatures, the Result class and
+// the errors; this layer converts, without the GIL.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <string>
+
+#include "block_stream.h"
+#include "conversion.h"
+#include "kq/error.h"
+#include "options.h"
+#include "pool.h"
+#include "source.h"
+
+namespace py = pybind11;
+using namespace py::literals;
+
+namespace kq_py {
+
+namespace {
+
+// kind is "path" (payload: the path as bytes), "fd" (an int) or "buffer"
+// (an object with the buffer protocol); name is how messages call it.
+Source make_source(const std::string& kind, const py::object& payload, const std::string& name) {
+    if (kind == "path") return Source::path(payload.cast<std::string>());
+    if (kind == "fd") return Source::descriptor(payload.cast<int>(), name);
+    if (kind == "buffer") return Source::buffer(payload.ptr());
+    throw py::value_error("unknown source kind '" + kind + "'");
+}
+
+py::tuple convert(const std::string& kind, const py::object& payload, const std::string& name,
+                  const kq::convert::Options& options) {
+    const auto& shared = converter();
+    Source source = make_source(kind, payload, name);
+    Converted converted;
+    {
+        py::gil_scoped_release unlocked;
+        converted = convert_to_memory(shared, source.input(), options);
+    }
+    return to_python(converted, options.format);
+}
+
+} // namespace
+
+} // namespace kq_py
+
+PYBIND11_MODULE(_native, m) {
+    using namespace kq_py;
+    m.doc() = "The conversion library under the kq_tw package (use kq_tw, not this module).";
+
+    py::register_exception<kq::ModuleError>(m, "ModuleError", PyExc_RuntimeError);
+
+    py::class_<kq::convert::Options>(m, "Options", "Checked conversion options.")
+        .def(py::init([](std::string format, int codepage, bool standalone, std::string title,
+                         std::string commands, bool tables, std::string content,
+                         std::optional<uint64_t> maxBytes, std::optional<uint64_t> maxChars,
+                         std::optional<double> timeout) {
+                 return make_options(OptionArgs{std::move(format), codepage, standalone, std::move(title),
+                                                std::move(commands), tables, std::move(content), maxBytes,
+                                                maxChars, timeout});
+             }),
+             py::kw_only(), "format"_a = "text", "codepage"_a = 437, "standalone"_a = false, "title"_a = "",
+             "commands"_a = "drop", "tables"_a = true, "content"_a = "text", "max_bytes"_a = py::none(),
+             "max_chars"_a = py::none(), "timeout"_a = py::none())
+        .def_property_readonly("format", [](const kq::convert::Options& o) { return kq::convert::format_name(o.format); });
+
+    m.def("convert", &convert, "kind"_a, "payload"_a, "name"_a, "options"_a,
+          "Converts one source into memory: (status, error, bytes_in, chars_out, metadata_json, content).");
+    m.def("module_version", [] { return converter().module_version(); },
+          "The filter module's version string (loads the module).");
+
+    py::class_<Pool>(m, "Pool", "Native threads converting many sources.")
+        .def(py::init([](const kq::convert::Options& options, unsigned jobs) {
+                 return std::make_unique<Pool>(converter(), options, jobs);
+             }),
+             "options"_a, "jobs"_a)
+        .def("submit", [](Pool& pool, std::size_t index, const std::string& kind, const py::object& payload,
+                          const std::string& name) { pool.submit(index, make_source(kind, payload, name)); },
+             "index"_a, "kind"_a, "payload"_a, "name"_a)
+        .def("take", &Pool::take, "Waits for finished conversions: a list of (index, result tuple).")
+        .def("close", &Pool::close, "Drops what has not started and ends the threads.");
+
+    py::class_<BlockStream>(m, "BlockStream", "One document's blocks, converted on a thread of its own.")
+        .def(py::init([](const kq::convert::Options& options, const std::string& kind, const py::object& payload,
+                         const std::string& name) {
+                 auto blocks = options;
+                 blocks.format = kq::convert::Format::Blocks;
+                 return std::make_unique<BlockStream>(converter(), blocks, make_source(kind, payload, name));
+             }),
+             "options"_a, "kind"_a, "payload"_a, "name"_a)
+        .def("next_line", &BlockStream::next_line, "The next block as a JSON line, or None after the last.")
+        .def("result", &BlockStream::result, "After the last line: the result tuple.")
+        .def("close", &BlockStream::close, "Stops the conversion and waits for its thread.");
+}

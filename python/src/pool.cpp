@@ -1,0 +1,84 @@
+#include "pool.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace py = pybind11;
+
+namespace kq_py {
+
+Pool::Pool(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs)
+    : converter_(converter), options_(std::move(options)) {
+    if (jobs == 0) throw py::value_error("jobs must be at least 1");
+    threads_.reserve(jobs);
+    for (unsigned i = 0; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+}
+
+Pool::~Pool() { close(); }
+
+void Pool::submit(std::size_t index, Source source) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closing_) throw std::logic_error("the pool is closed");
+        queue_.push_back(Job{index, std::move(source)});
+    }
+    jobReady_.notify_one();
+}
+
+py::list Pool::take() {
+    std::vector<Done> finished;
+    {
+        py::gil_scoped_release unlocked;
+        std::unique_lock lock(mutex_);
+        doneReady_.wait(lock, [this] { return !done_.empty() || (queue_.empty() && running_ == 0); });
+        finished.swap(done_);
+    }
+    py::list taken;
+    for (auto& one : finished)
+        if (one.failure) std::rethrow_exception(one.failure);
+    for (auto& one : finished) taken.append(py::make_tuple(one.index, to_python(one.converted, options_.format)));
+    return taken; // the sources are released here, with the GIL held
+}
+
+void Pool::close() {
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (closing_ && threads_.empty()) return;
+        closing_ = true;
+        dropped.swap(queue_);
+    }
+    jobReady_.notify_all();
+    {
+        py::gil_scoped_release unlocked;
+        for (auto& thread : threads_) thread.join();
+    }
+    threads_.clear();
+    std::lock_guard lock(mutex_);
+    done_.clear();
+}
+
+void Pool::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        jobReady_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return; // closing, nothing left
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        ++running_;
+        lock.unlock();
+        Converted converted;
+        std::exception_ptr failure;
+        try {
+            converted = convert_to_memory(converter_, job.source.input(), options_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        --running_;
+        done_.push_back(Done{job.index, std::move(job.source), std::move(converted), failure});
+        doneReady_.notify_one();
+    }
+}
+
+} // namespace kq_py

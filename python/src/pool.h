@@ -1,0 +1,62 @@
+// A pool of native threads converting many documents: Python submits
+// sources and takes back what is done, in whatever order it finished.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "conversion.h"
+#include "source.h"
+
+namespace kq_py {
+
+class Pool {
+public:
+    Pool(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs);
+    ~Pool();
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    // GIL held for both.
+    void submit(std::size_t index, Source source);
+    // Waits, without the GIL, until some conversion is done or none is left
+    // to do; returns the finished ones as (index, result tuple), possibly
+    // none when nothing was pending.
+    pybind11::list take();
+    // Drops what has not started, waits for what has (without the GIL) and
+    // ends the threads. Later submits raise.
+    void close();
+
+private:
+    struct Job {
+        std::size_t index;
+        Source source;
+    };
+    struct Done {
+        std::size_t index;
+        Source source; // released with the GIL held, after the conversion
+        Converted converted;
+        std::exception_ptr failure; // anything the converter threw, raised in take()
+    };
+    void work();
+
+    const kq::convert::Converter& converter_;
+    const kq::convert::Options options_;
+    std::mutex mutex_;
+    std::condition_variable jobReady_;
+    std::condition_variable doneReady_;
+    std::deque<Job> queue_;
+    std::vector<Done> done_;
+    std::size_t running_ = 0;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace kq_py

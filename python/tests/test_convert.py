@@ -1,0 +1,244 @@
+"""kq_tw.convert over every kind of source and every format gives what
+twconv gives for the same document and options; its errors."""
+
+from __future__ import annotations
+
+import functools
+import io
+import os
+import pathlib
+import pickle
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+import kq_tw
+from support import SAMPLES, jsonl_records, twconv, twconv_text, without_timing
+
+# (convert() keyword arguments, the same for twconv)
+FORMATS = {
+    "text": ({"format": "text"}, ["-t", "text"]),
+    "text-keep": ({"format": "text", "commands": "keep"}, ["-t", "text", "--commands", "keep"]),
+    "html": ({"format": "html"}, ["-t", "html"]),
+    "html-standalone": ({"format": "html", "standalone": True}, ["-t", "html", "-s"]),
+    "html-no-tables": ({"format": "html", "tables": False}, ["-t", "html", "--no-tables"]),
+    "markdown": ({"format": "markdown"}, ["-t", "markdown"]),
+    "json": ({"format": "json"}, ["-t", "json"]),
+    "jsonl": ({"format": "jsonl"}, ["-t", "jsonl", "-q"]),
+    "raw": ({"format": "raw"}, ["-t", "raw"]),
+    "text-850": ({"format": "text", "codepage": 850}, ["-t", "text", "--codepage", "850"]),
+}
+# Formats whose output names the input: compared for sources that have a path.
+NAMED = {"html-standalone", "jsonl"}
+
+
+@functools.lru_cache(maxsize=None)
+def expected(sample: pathlib.Path, name: str) -> str:
+    return twconv_text(*FORMATS[name][1], str(sample))
+
+
+def as_path(p):
+    return str(p)
+
+
+def as_pathlike(p):
+    return pathlib.Path(p)
+
+
+def as_bytes(p):
+    return p.read_bytes()
+
+
+def as_bytearray(p):
+    return bytearray(p.read_bytes())
+
+
+def as_memoryview(p):
+    return memoryview(p.read_bytes())
+
+
+def as_bytesio(p):
+    return io.BytesIO(p.read_bytes())
+
+
+def as_file(p):
+    return open(p, "rb")
+
+
+def as_pipe(p):
+    """A file object that cannot seek: read first, then converted."""
+    read_end, write_end = os.pipe()
+    data = p.read_bytes()
+    assert len(data) < 65536, "the sample must fit the pipe's buffer"
+    os.write(write_end, data)
+    os.close(write_end)
+    return os.fdopen(read_end, "rb")
+
+
+KINDS = [as_path, as_pathlike, as_bytes, as_bytearray, as_memoryview, as_bytesio, as_file, as_pipe]
+HAS_PATH = {as_path, as_pathlike, as_file}
+
+
+@pytest.mark.parametrize("sample", SAMPLES, ids=lambda p: p.stem)
+@pytest.mark.parametrize("name", FORMATS)
+@pytest.mark.parametrize("kind", KINDS, ids=lambda k: k.__name__[3:])
+def test_output_equals_twconv(sample, name, kind):
+    if name in NAMED and kind not in HAS_PATH:
+        pytest.skip("the output names the input, which has no path")
+    source = kind(sample)
+    try:
+        result = kq_tw.convert(source, **FORMATS[name][0])
+    finally:
+        if hasattr(source, "close"):
+            source.close()
+    want = expected(sample, name)
+    if name == "jsonl":
+        assert without_timing(result.json()) == without_timing(jsonl_records(want)[0])
+    else:
+        assert result.content == want
+    assert result.ok and result.error is None and result.status == "ok"
+    assert result.bytes_in == sample.stat().st_size
+    assert result.path == (str(sample) if kind in HAS_PATH else None)
+
+
+@pytest.mark.parametrize("sample", SAMPLES, ids=lambda p: p.stem)
+def test_metadata_and_counts_equal_twconv(sample):
+    document = kq_tw.convert(sample, "json")
+    assert document.metadata == document.json()["metadata"]
+    assert document.metadata == jsonl_records(expected(sample, "jsonl"))[0]["metadata"]
+    text = kq_tw.convert(sample)
+    assert text.metadata == document.metadata
+    assert text.chars_out == len(text.content)
+    assert text.metadata["bytes_in"] == text.bytes_in
+
+
+def test_file_object_is_read_from_its_position():
+    data = SAMPLES[0].read_bytes()
+    want = kq_tw.convert(data).content
+    with open(SAMPLES[0], "rb") as file:
+        file.seek(0)
+        assert kq_tw.convert(file).content == want
+    padded = io.BytesIO(b"#" * 100 + data)
+    padded.seek(100)
+    assert kq_tw.convert(padded).content == want
+    with open(SAMPLES[0], "rb") as file:
+        file.read(0)
+        file.seek(0)
+        assert file.tell() == 0
+        kq_tw.convert(file)
+        assert file.tell() == 0, "a file read in place keeps its position"
+
+
+def test_result_pickles_with_every_field():
+    result = kq_tw.convert(SAMPLES[0], "json")
+    copy = pickle.loads(pickle.dumps(result))
+    assert copy == result
+    for field in ("content", "metadata", "bytes_in", "chars_out", "path", "ok", "error", "status"):
+        assert getattr(copy, field) == getattr(result, field), field
+    assert copy.json() == result.json()
+    failed = next(kq_tw.convert_all(["missing.tw"]))
+    assert pickle.loads(pickle.dumps(failed)) == failed
+
+
+def test_json_is_only_for_json_formats():
+    with pytest.raises(ValueError):
+        kq_tw.convert(SAMPLES[0]).json()
+
+
+def test_missing_file_raises_input_error_with_its_path(tmp_path):
+    missing = tmp_path / "missing.tw"
+    with pytest.raises(kq_tw.InputError) as raised:
+        kq_tw.convert(missing)
+    assert isinstance(raised.value, OSError)
+    assert raised.value.path == str(missing) and raised.value.filename == str(missing)
+    assert str(missing) in str(raised.value)
+    assert raised.value.status == "input-error"
+    copy = pickle.loads(pickle.dumps(raised.value))
+    assert (copy.path, copy.status, str(copy)) == (raised.value.path, "input-error", str(raised.value))
+
+
+def test_directory_is_an_input_error(tmp_path):
+    with pytest.raises(kq_tw.InputError):
+        kq_tw.convert(tmp_path)
+
+
+def test_input_over_max_bytes_is_an_input_error():
+    with pytest.raises(kq_tw.InputError) as raised:
+        kq_tw.convert(SAMPLES[0], max_bytes=100)
+    assert raised.value.status == "too-large"
+
+
+def test_max_chars_cuts_at_a_break_and_says_so():
+    whole = kq_tw.convert(SAMPLES[0])
+    cut = kq_tw.convert(SAMPLES[0], max_chars=100)
+    assert 100 <= cut.chars_out < whole.chars_out
+    assert whole.content.startswith(cut.content)
+    assert cut.metadata["text_end"] == "max-chars"
+
+
+@pytest.mark.parametrize("arguments", [
+    {"format": "pdf"}, {"format": ""}, {"codepage": 1251}, {"commands": "hide"},
+    {"content": "html"}, {"max_bytes": 0}, {"max_bytes": 1 << 40}, {"max_chars": 0},
+    {"timeout": 0}, {"timeout": -1.0}, {"timeout": float("nan")},
+], ids=repr)
+def test_bad_option_raises_value_error(arguments):
+    with pytest.raises(ValueError):
+        kq_tw.convert(SAMPLES[0], **arguments)
+
+
+@pytest.mark.parametrize("source", [42, None, ["a.tw"], io.StringIO("text")], ids=repr)
+def test_bad_source_raises_type_error(source):
+    with pytest.raises(TypeError):
+        kq_tw.convert(source)
+
+
+def test_strided_memoryview_is_refused():
+    with pytest.raises(BufferError):
+        kq_tw.convert(memoryview(SAMPLES[0].read_bytes())[::2])
+
+
+def test_bytearray_cannot_change_while_converted():
+    data = bytearray(SAMPLES[0].read_bytes())
+    blocks = kq_tw.blocks(data)
+    with pytest.raises(BufferError):
+        data.extend(b"more")
+    assert len(list(blocks)) > 0
+    data.extend(b"more")
+
+
+def test_module_error_when_the_module_is_missing(tmp_path):
+    package = pathlib.Path(kq_tw.__file__).parent
+    copy = tmp_path / "kq_tw"
+    shutil.copytree(package, copy, ignore=shutil.ignore_patterns("libkq_tw.so", "__pycache__"))
+    script = ("import kq_tw\n"
+              "try:\n    kq_tw.convert(b'')\n"
+              "except kq_tw.ModuleError as e:\n    print('ModuleError', isinstance(e, RuntimeError), e)\n")
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60,
+                         env={**os.environ, "PYTHONPATH": str(tmp_path)})
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.startswith("ModuleError True ") and "libkq_tw.so" in run.stdout
+
+
+def run_cli(*args: str) -> subprocess.CompletedProcess:
+    return subprocess.run([sys.executable, "-m", "kq_tw", *args], capture_output=True, timeout=60)
+
+
+def test_command_line_prints_twconv_outputs():
+    paths = [str(p) for p in SAMPLES]
+    for option in (["-t", "text"], ["-t", "html"], ["-t", "json"]):
+        run = run_cli(*option, *paths)
+        assert run.returncode == 0, run.stderr
+        assert run.stdout == b"".join(twconv(*option, p).stdout for p in paths)
+
+
+def test_command_line_exit_codes(tmp_path):
+    run = run_cli(str(SAMPLES[0]), str(tmp_path / "missing.tw"))
+    assert run.returncode == 1
+    assert run.stdout == twconv(str(SAMPLES[0])).stdout
+    assert run.stderr.decode().count("\n") == 1 and "missing.tw" in run.stderr.decode()
+    assert run_cli("-t", "pdf", str(SAMPLES[0])).returncode == 2
+    assert run_cli().returncode == 2
+    help_run = run_cli("--help")
+    assert help_run.returncode == 0 and b"-t" in help_run.stdout

@@ -1,0 +1,90 @@
+"""convert_all on a pool of native threads: the same results for any number
+of threads, in input order, one error record for a missing file."""
+
+from __future__ import annotations
+
+import pytest
+
+import kq_tw
+from support import SAMPLES, generate_documents
+
+
+@pytest.fixture(scope="module")
+def documents(tmp_path_factory):
+    """2,000 generated documents with a missing one in the middle."""
+    paths = [str(p) for p in generate_documents(tmp_path_factory.mktemp("docs"), 2000, "3K")]
+    paths.insert(1234, str(tmp_path_factory.getbasetemp() / "missing.tw"))
+    return paths
+
+
+def fields(result):
+    return (result.path, result.status, result.error, result.bytes_in, result.chars_out, result.content,
+            result.metadata)
+
+
+def test_one_thread_and_eight_give_the_same_results_in_order(documents):
+    one = [fields(r) for r in kq_tw.convert_all(documents, jobs=1)]
+    eight = [fields(r) for r in kq_tw.convert_all(documents, jobs=8)]
+    assert one == eight
+    assert [f[0] for f in eight] == documents
+    failed = [f for f in eight if f[1] != "ok"]
+    assert len(failed) == 1 and failed[0][0] == documents[1234]
+    assert failed[0][1] == "input-error" and documents[1234] in failed[0][2] and failed[0][5] is None
+    assert all(f[5] for f in eight if f[1] == "ok")
+
+
+def test_results_equal_convert(documents):
+    for result in kq_tw.convert_all(documents[:50], "json", jobs=4):
+        assert result == kq_tw.convert(result.path, "json")
+
+
+def test_unordered_gives_every_result_once(documents):
+    ordered = {r.path: fields(r) for r in kq_tw.convert_all(documents, jobs=8)}
+    unordered = [fields(r) for r in kq_tw.convert_all(documents, jobs=8, ordered=False)]
+    assert len(unordered) == len(documents)
+    assert {f[0]: f for f in unordered} == ordered
+
+
+def test_mixed_sources(tmp_path):
+    data = SAMPLES[0].read_bytes()
+    sources = [SAMPLES[0], data, bytearray(data), memoryview(data), open(SAMPLES[0], "rb")]
+    try:
+        results = list(kq_tw.convert_all(sources, jobs=3))
+    finally:
+        sources[-1].close()
+    assert len({r.content for r in results}) == 1 and all(r.ok for r in results)
+    assert [r.path for r in results] == [str(SAMPLES[0]), None, None, None, str(SAMPLES[0])]
+
+
+def test_on_error_raise_stops_at_the_failing_source(documents):
+    seen = []
+    with pytest.raises(kq_tw.InputError) as raised:
+        for result in kq_tw.convert_all(documents, jobs=4, on_error="raise"):
+            seen.append(result.path)
+    assert raised.value.path == documents[1234]
+    assert seen == documents[:1234]
+
+
+def test_sources_are_taken_lazily_and_an_abandoned_run_stops():
+    taken = []
+
+    def sources():
+        for i in range(10_000):
+            taken.append(i)
+            yield SAMPLES[i % len(SAMPLES)]
+
+    results = kq_tw.convert_all(sources(), jobs=2)
+    assert next(results).ok
+    assert len(taken) <= 2 * 4 + 1, "no more than a window of sources ahead"
+    results.close()
+
+
+def test_empty_sources():
+    assert list(kq_tw.convert_all([])) == []
+
+
+@pytest.mark.parametrize("arguments", [{"jobs": 0}, {"jobs": -1}, {"jobs": 1.5}, {"on_error": "ignore"},
+                                       {"format": "pdf"}], ids=repr)
+def test_bad_arguments_raise_value_error(arguments):
+    with pytest.raises(ValueError):
+        kq_tw.convert_all([SAMPLES[0]], **arguments)
