@@ -11,9 +11,10 @@ over a Dask cluster.
 
 from __future__ import annotations
 
+import collections
 import json
 import os
-from typing import Any, Dict, Iterable, Iterator, Optional
+from typing import Any, Deque, Dict, Iterable, Iterator, Optional
 
 from . import _native
 from ._native import ModuleError
@@ -33,22 +34,23 @@ FORMATS = ("text", "html", "json", "jsonl", "markdown", "md", "raw")
 
 def _options(format: str, codepage: int, standalone: bool, commands: str, tables: bool,
              content: str, max_bytes: Optional[int], max_chars: Optional[int],
-             timeout: Optional[float]) -> "_native.Options":
-    return _native.Options(format=format, codepage=codepage, standalone=standalone, commands=commands,
-                           tables=tables, content=content, max_bytes=max_bytes, max_chars=max_chars,
-                           timeout=timeout)
+             timeout: Optional[float], title: Optional[str] = None) -> "_native.Options":
+    return _native.Options(format=format, codepage=codepage, standalone=standalone, title=title or "",
+                           commands=commands, tables=tables, content=content, max_bytes=max_bytes,
+                           max_chars=max_chars, timeout=timeout)
 
 
 def convert(source: Source, format: str = "text", *, codepage: int = 437, standalone: bool = False,
             commands: str = "drop", tables: bool = True, content: str = "text",
             max_bytes: Optional[int] = None, max_chars: Optional[int] = None,
-            timeout: Optional[float] = None) -> Result:
+            timeout: Optional[float] = None, title: Optional[str] = None) -> Result:
     """Converts one document.
 
     ``source`` is a path (str or os.PathLike), bytes, bytearray, memoryview,
     or a binary file object (read in place when seekable, else read).
     ``format`` is one of FORMATS; ``codepage`` 437, 850 or 1252 for the
-    bytes 0x80 to 0xFF; ``standalone`` makes HTML a whole page;
+    bytes 0x80 to 0xFF; ``standalone`` makes HTML a whole page, its
+    ``title`` by default the file's name;
     ``commands`` "drop" or "keep" the format's command lines in text, HTML
     and Markdown; ``tables`` False keeps tab-stop tables as paragraphs;
     ``content`` is the jsonl record's content, "text" or "markdown".
@@ -59,9 +61,10 @@ def convert(source: Source, format: str = "text", *, codepage: int = 437, standa
     limit, ValueError for a bad option, ModuleError when the module cannot
     be loaded.
     """
-    options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout)
+    options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout,
+                       title)
     prepared = prepare(source)
-    native = _native.convert(prepared.kind, prepared.payload, prepared.name, options)
+    native = _native.convert(prepared.kind, prepared.payload, prepared.name, prepared.title, options)
     return Result._from_native(options.format, native, prepared.path).raise_for_error()
 
 
@@ -69,7 +72,8 @@ def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Option
                 ordered: bool = True, on_error: str = "record", codepage: int = 437,
                 standalone: bool = False, commands: str = "drop", tables: bool = True,
                 content: str = "text", max_bytes: Optional[int] = None,
-                max_chars: Optional[int] = None, timeout: Optional[float] = None) -> Iterator[Result]:
+                max_chars: Optional[int] = None, timeout: Optional[float] = None,
+                title: Optional[str] = None) -> Iterator[Result]:
     """Converts many documents on ``jobs`` native threads (default: the
     cores this process may use), yielding one Result per source: in the
     order of ``sources`` when ``ordered``, else as they finish.
@@ -85,7 +89,8 @@ def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Option
         jobs = _available_cores()
     if not isinstance(jobs, int) or jobs < 1:
         raise ValueError(f"jobs must be a positive int, not {jobs!r}")
-    options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout)
+    options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout,
+                       title)
     return _convert_all(iter(sources), options, jobs, ordered, on_error == "raise")
 
 
@@ -116,7 +121,7 @@ def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: in
                     break
                 prepared = prepare(source)
                 pending[submitted] = prepared
-                pool.submit(submitted, prepared.kind, prepared.payload, prepared.name)
+                pool.submit(submitted, prepared.kind, prepared.payload, prepared.name, prepared.title)
                 submitted += 1
             if next_out == submitted:
                 return
@@ -149,6 +154,7 @@ class Blocks(Iterator[Dict[str, Any]]):
         self._stream: Optional[_native.BlockStream] = stream
         self._path = path
         self._keep = keep  # a file object whose descriptor the conversion reads
+        self._lines: Deque[str] = collections.deque()  # taken from the stream, not yet parsed
         self.result: Optional[Result] = None
 
     @property
@@ -159,26 +165,31 @@ class Blocks(Iterator[Dict[str, Any]]):
         return self
 
     def __next__(self) -> Dict[str, Any]:
-        while self._stream is not None:
-            line = self._stream.next_line()
-            if line is None:
-                native = self._stream.result()
-                self._stream = None
-                self._keep = None
-                self.result = Result._from_native("blocks", native, self._path)
-                self.result.content = None
-                self.result.raise_for_error()
-                break
-            block = json.loads(line)
-            if block.get("type") != "metadata":
-                return block
-        raise StopIteration
+        while True:
+            while self._lines:
+                block = json.loads(self._lines.popleft())
+                if block.get("type") != "metadata":
+                    return block
+            if self._stream is None:
+                raise StopIteration
+            self._lines.extend(self._stream.take_lines())
+            if not self._lines:
+                self._finish()
+
+    def _finish(self) -> None:
+        native = self._stream.result()
+        self._stream = None
+        self._keep = None
+        self.result = Result._from_native("blocks", native, self._path)
+        self.result.content = None
+        self.result.raise_for_error()
 
     def close(self) -> None:
         if self._stream is not None:
             self._stream.close()
             self._stream = None
             self._keep = None
+        self._lines.clear()
 
     def __enter__(self) -> "Blocks":
         return self

@@ -17,6 +17,11 @@ class Prepared(NamedTuple):
     path: Optional[str]  # Result.path
     keep: object         # what must stay alive while the conversion runs
 
+    @property
+    def title(self) -> str:
+        """A standalone page's title, as twconv gives it: the file's name."""
+        return os.path.basename(self.path) if self.path else ""
+
 
 def prepare(source: Source) -> Prepared:
     """Sorts a source into one of the native kinds.

@@ -51,19 +51,19 @@ void BlockStream::push_line(std::string line) {
     changed_.notify_all();
 }
 
-py::object BlockStream::next_line() {
-    std::string line;
+py::list BlockStream::take_lines() {
+    std::deque<std::string> taken;
     {
         py::gil_scoped_release unlocked;
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !lines_.empty() || finished_; });
-        if (lines_.empty()) return py::none();
-        line = std::move(lines_.front());
-        lines_.pop_front();
-        queuedBytes_ -= line.size();
+        taken.swap(lines_);
+        queuedBytes_ = 0;
         changed_.notify_all();
     }
-    return py::str(line);
+    py::list lines;
+    for (const auto& line : taken) lines.append(py::str(line));
+    return lines;
 }
 
 py::tuple BlockStream::result() {

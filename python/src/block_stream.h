@@ -27,10 +27,10 @@ public:
     BlockStream(const BlockStream&) = delete;
     BlockStream& operator=(const BlockStream&) = delete;
 
-    // The next line (one block as JSON), or None after the last; waits
-    // without the GIL.
-    pybind11::object next_line();
-    // After None from next_line: the result tuple of the conversion.
+    // The lines queued (each one block as JSON), at least one, or none after
+    // the last; waits without the GIL.
+    pybind11::list take_lines();
+    // After an empty take_lines: the result tuple of the conversion.
     pybind11::tuple result();
     // Stops the conversion at its next chunk and waits for its thread.
     void close();

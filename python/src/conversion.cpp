@@ -13,11 +13,17 @@ const kq::convert::Converter& converter() {
     return *shared;
 }
 
-Converted convert_to_memory(const kq::convert::Converter& converter,
-                            const kq::convert::Input& input,
+Converted convert_to_memory(const kq::convert::Converter& converter, const Source& source,
                             const kq::convert::Options& options) {
     Converted converted;
-    converted.result = converter.convert(input, kq::convert::Output::buffer(converted.content), options);
+    const auto output = kq::convert::Output::buffer(converted.content);
+    if (options.standalone && options.title.empty() && !source.title().empty()) {
+        auto titled = options;
+        titled.title = source.title();
+        converted.result = converter.convert(source.input(), output, titled);
+    } else {
+        converted.result = converter.convert(source.input(), output, options);
+    }
     converted.metadataJson = kq::convert::metadata_json(converted.result.metadata);
     return converted;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kq/convert.h"
+#include "source.h"
 
 namespace kq_py {
 
@@ -21,8 +22,7 @@ struct Converted {
 };
 
 // Needs no GIL.
-Converted convert_to_memory(const kq::convert::Converter& converter,
-                            const kq::convert::Input& input,
+Converted convert_to_memory(const kq::convert::Converter& converter, const Source& source,
                             const kq::convert::Options& options);
 
 // (status, error, bytes_in, chars_out, metadata_json, content); error is

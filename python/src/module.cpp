@@ -21,22 +21,26 @@ namespace kq_py {
 namespace {
 
 // kind is "path" (payload: the path as bytes), "fd" (an int) or "buffer"
-// (an object with the buffer protocol); name is how messages call it.
-Source make_source(const std::string& kind, const py::object& payload, const std::string& name) {
-    if (kind == "path") return Source::path(payload.cast<std::string>());
-    if (kind == "fd") return Source::descriptor(payload.cast<int>(), name);
-    if (kind == "buffer") return Source::buffer(payload.ptr());
-    throw py::value_error("unknown source kind '" + kind + "'");
+// (an object with the buffer protocol); name is how messages call it,
+// title that of a standalone page.
+Source make_source(const std::string& kind, const py::object& payload, const std::string& name,
+                   const std::string& title) {
+    Source source = kind == "path"   ? Source::path(payload.cast<std::string>())
+                    : kind == "fd"     ? Source::descriptor(payload.cast<int>(), name)
+                    : kind == "buffer" ? Source::buffer(payload.ptr())
+                                       : throw py::value_error("unknown source kind '" + kind + "'");
+    source.set_title(title);
+    return source;
 }
 
 py::tuple convert(const std::string& kind, const py::object& payload, const std::string& name,
-                  const kq::convert::Options& options) {
+                  const std::string& title, const kq::convert::Options& options) {
     const auto& shared = converter();
-    Source source = make_source(kind, payload, name);
+    Source source = make_source(kind, payload, name, title);
     Converted converted;
     {
         py::gil_scoped_release unlocked;
-        converted = convert_to_memory(shared, source.input(), options);
+        converted = convert_to_memory(shared, source, options);
     }
     return to_python(converted, options.format);
 }
@@ -65,7 +69,7 @@ PYBIND11_MODULE(_native, m) {
              "max_chars"_a = py::none(), "timeout"_a = py::none())
         .def_property_readonly("format", [](const kq::convert::Options& o) { return kq::convert::format_name(o.format); });
 
-    m.def("convert", &convert, "kind"_a, "payload"_a, "name"_a, "options"_a,
+    m.def("convert", &convert, "kind"_a, "payload"_a, "name"_a, "title"_a, "options"_a,
           "Converts one source into memory: (status, error, bytes_in, chars_out, metadata_json, content).");
     m.def("module_version", [] { return converter().module_version(); },
           "The filter module's version string (loads the module).");
@@ -76,8 +80,10 @@ PYBIND11_MODULE(_native, m) {
              }),
              "options"_a, "jobs"_a)
         .def("submit", [](Pool& pool, std::size_t index, const std::string& kind, const py::object& payload,
-                          const std::string& name) { pool.submit(index, make_source(kind, payload, name)); },
-             "index"_a, "kind"_a, "payload"_a, "name"_a)
+                          const std::string& name, const std::string& title) {
+                 pool.submit(index, make_source(kind, payload, name, title));
+             },
+             "index"_a, "kind"_a, "payload"_a, "name"_a, "title"_a)
         .def("take", &Pool::take, "Waits for finished conversions: a list of (index, result tuple).")
         .def("close", &Pool::close, "Drops what has not started and ends the threads.");
 
@@ -86,10 +92,11 @@ PYBIND11_MODULE(_native, m) {
                          const std::string& name) {
                  auto blocks = options;
                  blocks.format = kq::convert::Format::Blocks;
-                 return std::make_unique<BlockStream>(converter(), blocks, make_source(kind, payload, name));
+                 return std::make_unique<BlockStream>(converter(), blocks, make_source(kind, payload, name, ""));
              }),
              "options"_a, "kind"_a, "payload"_a, "name"_a)
-        .def("next_line", &BlockStream::next_line, "The next block as a JSON line, or None after the last.")
+        .def("take_lines", &BlockStream::take_lines,
+             "The blocks queued as JSON lines, at least one; an empty list after the last.")
         .def("result", &BlockStream::result, "After the last line: the result tuple.")
         .def("close", &BlockStream::close, "Stops the conversion and waits for its thread.");
 }

@@ -70,7 +70,7 @@ void Pool::work() {
         Converted converted;
         std::exception_ptr failure;
         try {
-            converted = convert_to_memory(converter_, job.source.input(), options_);
+            converted = convert_to_memory(converter_, job.source, options_);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -27,6 +27,10 @@ public:
     ~Source() = default;
 
     const kq::convert::Input& input() const noexcept { return input_; }
+    // The title of a standalone page made from this source, as twconv
+    // makes it (the file's name); empty: the options' title or the input's name.
+    const std::string& title() const noexcept { return title_; }
+    void set_title(std::string title) { title_ = std::move(title); }
 
 private:
     struct ReleaseBuffer {
@@ -35,6 +39,7 @@ private:
     Source() = default;
 
     kq::convert::Input input_;
+    std::string title_;
     std::unique_ptr<Py_buffer, ReleaseBuffer> view_;
 };
 

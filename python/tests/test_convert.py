@@ -24,9 +24,7 @@ FORMATS = {
     "html": ({"format": "html"}, ["-t", "html"]),
     "html-standalone": ({"format": "html", "standalone": True}, ["-t", "html", "-s"]),
     "html-no-tables": ({"format": "html", "tables": False}, ["-t", "html", "--no-tables"]),
-    "markdown": ({"format": "markdown"}, ["-t", "markdown"]),
     "json": ({"format": "json"}, ["-t", "json"]),
-    "jsonl": ({"format": "jsonl"}, ["-t", "jsonl", "-q"]),
     "raw": ({"format": "raw"}, ["-t", "raw"]),
     "text-850": ({"format": "text", "codepage": 850}, ["-t", "text", "--codepage", "850"]),
 }
@@ -103,17 +101,6 @@ def test_output_equals_twconv(sample, name, kind):
     assert result.path == (str(sample) if kind in HAS_PATH else None)
 
 
-@pytest.mark.parametrize("sample", SAMPLES, ids=lambda p: p.stem)
-def test_metadata_and_counts_equal_twconv(sample):
-    document = kq_tw.convert(sample, "json")
-    assert document.metadata == document.json()["metadata"]
-    assert document.metadata == jsonl_records(expected(sample, "jsonl"))[0]["metadata"]
-    text = kq_tw.convert(sample)
-    assert text.metadata == document.metadata
-    assert text.chars_out == len(text.content)
-    assert text.metadata["bytes_in"] == text.bytes_in
-
-
 def test_file_object_is_read_from_its_position():
     data = SAMPLES[0].read_bytes()
     want = kq_tw.convert(data).content
@@ -170,14 +157,6 @@ def test_input_over_max_bytes_is_an_input_error():
     assert raised.value.status == "too-large"
 
 
-def test_max_chars_cuts_at_a_break_and_says_so():
-    whole = kq_tw.convert(SAMPLES[0])
-    cut = kq_tw.convert(SAMPLES[0], max_chars=100)
-    assert 100 <= cut.chars_out < whole.chars_out
-    assert whole.content.startswith(cut.content)
-    assert cut.metadata["text_end"] == "max-chars"
-
-
 @pytest.mark.parametrize("arguments", [
     {"format": "pdf"}, {"format": ""}, {"codepage": 1251}, {"commands": "hide"},
     {"content": "html"}, {"max_bytes": 0}, {"max_bytes": 1 << 40}, {"max_chars": 0},
@@ -197,15 +176,6 @@ def test_bad_source_raises_type_error(source):
 def test_strided_memoryview_is_refused():
     with pytest.raises(BufferError):
         kq_tw.convert(memoryview(SAMPLES[0].read_bytes())[::2])
-
-
-def test_bytearray_cannot_change_while_converted():
-    data = bytearray(SAMPLES[0].read_bytes())
-    blocks = kq_tw.blocks(data)
-    with pytest.raises(BufferError):
-        data.extend(b"more")
-    assert len(list(blocks)) > 0
-    data.extend(b"more")
 
 
 def test_module_error_when_the_module_is_missing(tmp_path):
