@@ -71,7 +71,9 @@ private:
     std::unique_ptr<kq::convert::Converter> converter_;
     Mode mode_ = Mode::Spool;
     std::vector<std::string> targets_; // with --output-dir, per input
-    std::unique_ptr<AtomicFile> destFile_;
+    std::unique_ptr<OutputTarget> destFile_;
+    std::unique_ptr<OutputTree> tree_;   // with --output-dir
+    std::vector<std::string> relatives_; // below it, per input
     std::unique_ptr<Writer> dest_;     // standard output or -o
     int destFd_ = -1;                  // dest_'s descriptor
     Progress progress_;
@@ -97,6 +99,7 @@ bool Batch::plan() {
     mode_ = Mode::OutputDir;
     std::map<std::string, std::size_t> owners;
     for (std::size_t i = 0; i < inputs_.size(); ++i) {
+        relatives_.push_back(mirrored_relative(inputs_[i], output_extension(o_)));
         targets_.push_back(mirrored_output(o_.outputDir, inputs_[i], output_extension(o_)));
         auto [it, fresh] = owners.emplace(targets_[i], i);
         if (!fresh)
@@ -118,17 +121,13 @@ int Batch::run() {
         return kExitModule;
     }
     try {
-        if (mode_ == Mode::OutputDir) {
-            std::error_code ec;
-            std::filesystem::create_directories(o_.outputDir, ec);
-            if (ec) throw OutputError(o_.outputDir + ": cannot create: " + ec.message());
-        }
+        if (mode_ == Mode::OutputDir) tree_ = std::make_unique<OutputTree>(o_.outputDir);
         if (mode_ != Mode::OutputDir || o_.convert.format == Format::Jsonl) {
             if (o_.output.empty()) {
                 destFd_ = STDOUT_FILENO;
                 dest_ = std::make_unique<Writer>(destFd_, "standard output");
             } else {
-                destFile_ = std::make_unique<AtomicFile>(o_.output);
+                destFile_ = std::make_unique<OutputTarget>(o_.output);
                 destFd_ = destFile_->fd();
                 dest_ = std::make_unique<Writer>(destFd_, o_.output);
             }
@@ -208,24 +207,20 @@ void Batch::produce(std::size_t i, Writer* direct, JobResult& r) const {
     }
     case Mode::OutputDir: {
         const std::string& target = targets_[i];
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-        if (ec) throw OutputError(target + ": cannot create its folder: " + ec.message());
-        AtomicFile out(target);
-        if (!convert(out.fd(), target)) return;
+        std::unique_ptr<AtomicFile> out = tree_->create(relatives_[i], target);
+        if (!convert(out->fd(), target)) return;
         if (identities_.contains(target)) throw OutputError(target + ": is an input; not overwritten");
-        out.commit();
+        out->commit();
         r.outputPath = target;
         break;
     }
     }
 }
 
-// Main thread, in input order: messages, records, the spooled output.
+// Main thread, in input order: messages, records, the spooled output. An
+// input whose output could not be written counts as failed.
 void Batch::emit(std::size_t i, JobResult& r) {
-    progress_.advance(r.failure != kExitOk, r.bytesIn);
     if (r.failure != kExitOk) fail(r.failure, r.error);
-    else ++succeeded_;
     if (mode_ == Mode::Direct && r.failure == kExitOutput) destFailed_ = true;
     try {
         if (o_.convert.format == Format::Jsonl) {
@@ -235,11 +230,15 @@ void Batch::emit(std::size_t i, JobResult& r) {
         }
     } catch (const std::system_error& e) {
         destFailed_ = true;
+        progress_.advance(true, r.bytesIn);
         throw OutputError(std::string("cannot read back ") + e.what());
     } catch (const OutputError&) {
         destFailed_ = true;
+        progress_.advance(true, r.bytesIn);
         throw;
     }
+    progress_.advance(r.failure != kExitOk, r.bytesIn);
+    if (r.failure == kExitOk) ++succeeded_;
     r.spool.reset();
 }
 

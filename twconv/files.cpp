@@ -1,10 +1,15 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "exit_codes.h"
 #include "library.h"
@@ -26,40 +31,86 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A hidden name beside path that no other file of this process uses.
-std::string hidden_name(const std::string& path) {
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A short hidden name that no other file of this process uses: it never
+// makes a legal output name too long.
+std::string hidden_name() {
     static std::atomic<unsigned> counter{0};
-    return folder_of(path) + "/." + base_of(path) + ".twconv-" + std::to_string(getpid()) + "-"
-           + std::to_string(counter++);
+    char name[48];
+    std::snprintf(name, sizeof name, ".twconv-%x-%x", unsigned(getpid()), counter++);
+    return name;
 }
 
 [[noreturn]] void fail(const std::string& path, const char* what, int err) {
     throw OutputError(path + ": " + what + ": " + error_text(err));
 }
 
-// O_TMPFILE is not supported by every file system.
-bool no_unnamed_files(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
-
-// Links the unnamed file fd under a hidden name; false if this system cannot.
-bool link_hidden(int fd, const std::string& target, std::string* name) {
-    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-    for (;;) {
-        *name = hidden_name(target);
-        if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name->c_str(), AT_SYMLINK_FOLLOW) == 0
-            || ::linkat(fd, "", AT_FDCWD, name->c_str(), AT_EMPTY_PATH) == 0)
-            return true;
-        if (errno != EEXIST) return false;
+// O_TMPFILE is not supported by every file system. TWCONV_NAMED_TEMPORARIES
+// makes twconv behave as on such a system (for its tests).
+bool unnamed_files_refused(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+bool named_temporaries_forced() {
+    static const bool forced = std::getenv("TWCONV_NAMED_TEMPORARIES") != nullptr;
+    return forced;
+}
+int open_unnamed(int folder, mode_t mode) {
+    if (named_temporaries_forced()) {
+        errno = EOPNOTSUPP;
+        return -1;
     }
+    return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
 }
 
-// A new file under a hidden name beside target, open for writing.
-Fd named_temp(const std::string& target, std::string* name) {
-    std::string pattern = folder_of(target) + "/." + base_of(target) + ".twconv-XXXXXX";
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) fail(target, "cannot create", errno);
-    ::fchmod(fd, outputMode);
-    *name = pattern;
-    return Fd(fd);
+Fd open_folder(const std::string& path) { return Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+
+// Follows symbolic links to the path that is no longer one. A link into
+// /proc or /dev/fd (standard output by another name) is not followed here:
+// the kernel's own links there lead to open files, not to names.
+struct Resolved {
+    std::string path;
+    bool kernelLink = false;
+};
+Resolved resolve_links(const std::string& path) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (starts_with(at, "/proc/") || starts_with(at, "/dev/fd/")) return {at, true};
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {at, false};
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(at.c_str(), target, sizeof target);
+        if (n < 0 || std::size_t(n) == sizeof target) fail(path, "cannot create", n < 0 ? errno : ENAMETOOLONG);
+        std::string link(target, std::size_t(n));
+        at = link[0] == '/' ? link : folder_of(at) + "/" + link;
+    }
+    fail(path, "cannot create", ELOOP);
+}
+
+bool same_file(const struct stat& a, int fd) {
+    struct stat b {};
+    return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+Fd connect_socket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) fail(path, "cannot connect", ENAMETOOLONG);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (s.get() < 0) fail(path, "cannot connect", errno);
+    if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        fail(path, "cannot connect", errno);
+    return s;
+}
+
+Replacing replacing_file(const struct stat& st) {
+    Replacing r;
+    r.mode = st.st_mode & 07777;
+    if (::geteuid() == 0) {
+        r.owner = st.st_uid;
+        r.group = st.st_gid;
+    }
+    r.inPlace = st.st_nlink > 1;
+    return r;
 }
 
 } // namespace
@@ -75,43 +126,176 @@ void remember_umask() {
     outputMode = 0666 & ~mask;
 }
 
-Fd unnamed_temp_file() {
+std::string temp_folder() {
     const char* env = std::getenv("TMPDIR");
-    std::string dir = env != nullptr && *env != '\0' ? env : "/tmp";
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return Fd(fd);
-    if (!no_unnamed_files(errno)) throw std::system_error(errno, std::generic_category(), dir);
-    std::string pattern = dir + "/twconv-XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), dir);
-    ::unlink(pattern.c_str());
-    return Fd(fd);
+    return env != nullptr && *env != '\0' ? env : "/tmp";
 }
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
-    int fd = ::open(folder_of(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+Fd unnamed_temp_file() {
+    const std::string dir = temp_folder();
+    Fd folder = open_folder(dir);
+    if (folder.get() < 0) throw std::system_error(errno, std::generic_category(), dir);
+    int fd = open_unnamed(folder.get(), 0600);
+    if (fd >= 0) return Fd(fd);
+    if (!unnamed_files_refused(errno)) throw std::system_error(errno, std::generic_category(), dir);
+    for (;;) {
+        const std::string name = hidden_name();
+        TempName registered(folder.get(), name);
+        fd = ::openat(folder.get(), name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) throw std::system_error(errno, std::generic_category(), dir);
+        ::unlinkat(folder.get(), name.c_str(), 0);
+        return Fd(fd);
+    }
+}
+
+AtomicFile::AtomicFile(std::string path)
+    : AtomicFile(open_folder(folder_of(path)), base_of(path), path, Replacing{}) {}
+
+AtomicFile::AtomicFile(Fd folder, std::string base, std::string shownPath, const Replacing& replacing)
+    : folder_(std::move(folder)), base_(std::move(base)), shown_(std::move(shownPath)),
+      replacing_(replacing) {
+    if (folder_.get() < 0) fail(shown_, "cannot create", errno);
+    int fd = open_unnamed(folder_.get(), 0600);
     if (fd >= 0) {
         fd_.reset(fd);
-        return;
+    } else {
+        if (!unnamed_files_refused(errno)) fail(shown_, "cannot create", errno);
+        create_named();
     }
-    if (!no_unnamed_files(errno)) fail(path_, "cannot create", errno);
-    fd_ = named_temp(path_, &tempName_);
+    ::fchmod(fd_.get(), replacing_.mode != 0 ? replacing_.mode : outputMode);
+    if (replacing_.owner != uid_t(-1)) (void)::fchown(fd_.get(), replacing_.owner, replacing_.group);
 }
 
 AtomicFile::~AtomicFile() {
-    if (!tempName_.empty()) ::unlink(tempName_.c_str());
+    if (!tempName_.empty()) ::unlinkat(folder_.get(), tempName_.c_str(), 0);
+}
+
+// A new file under a hidden name in the folder, removed on a signal.
+void AtomicFile::create_named() {
+    for (;;) {
+        std::string name = hidden_name();
+        auto registered = std::make_unique<TempName>(folder_.get(), name);
+        int fd = ::openat(folder_.get(), name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) fail(shown_, "cannot create", errno);
+        fd_.reset(fd);
+        tempName_ = std::move(name);
+        registered_ = std::move(registered);
+        return;
+    }
+}
+
+void AtomicFile::copy_into(int target) {
+    Writer w(target, shown_);
+    read_whole(fd_.get(), shown_, [&](std::string_view chunk) { w.write(chunk); });
+    w.flush();
 }
 
 void AtomicFile::commit() {
-    if (tempName_.empty() && !link_hidden(fd_.get(), path_, &tempName_)) {
-        // Neither /proc nor AT_EMPTY_PATH: copy into a named file.
-        Fd copy = named_temp(path_, &tempName_);
-        Writer w(copy.get(), path_);
-        read_whole(fd_.get(), path_, [&](std::string_view chunk) { w.write(chunk); });
-        w.flush();
+    if (replacing_.inPlace) {
+        // Rewritten where it is: every link keeps seeing it.
+        Fd target(::openat(folder_.get(), base_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+        if (target.get() < 0) fail(shown_, "cannot write", errno);
+        copy_into(target.get());
+        return;
     }
-    if (::rename(tempName_.c_str(), path_.c_str()) != 0) fail(path_, "cannot create", errno);
+    if (tempName_.empty()) {
+        const std::string procPath = "/proc/self/fd/" + std::to_string(fd_.get());
+        for (;;) {
+            std::string name = hidden_name();
+            auto registered = std::make_unique<TempName>(folder_.get(), name);
+            if (::linkat(AT_FDCWD, procPath.c_str(), folder_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0
+                || ::linkat(fd_.get(), "", folder_.get(), name.c_str(), AT_EMPTY_PATH) == 0) {
+                tempName_ = std::move(name);
+                registered_ = std::move(registered);
+                break;
+            }
+            if (errno == EEXIST) continue;
+            // Neither /proc nor AT_EMPTY_PATH: copy into a named file.
+            Fd unnamed = std::move(fd_);
+            create_named();
+            std::swap(unnamed, fd_);
+            Fd named(std::move(unnamed));
+            copy_into(named.get());
+            break;
+        }
+    }
+    if (::renameat(folder_.get(), tempName_.c_str(), folder_.get(), base_.c_str()) != 0)
+        fail(shown_, "cannot create", errno);
     tempName_.clear();
+    registered_.reset();
+}
+
+OutputTarget::OutputTarget(const std::string& path) {
+    const Resolved r = resolve_links(path);
+    struct stat st {};
+    const bool exists = ::stat(r.path.c_str(), &st) == 0;
+    if (!exists && (errno != ENOENT || r.kernelLink)) fail(path, "cannot create", errno);
+    if (exists && (same_file(st, STDOUT_FILENO) || same_file(st, STDERR_FILENO)) && !S_ISREG(st.st_mode)) {
+        through_.reset(::dup(same_file(st, STDOUT_FILENO) ? STDOUT_FILENO : STDERR_FILENO));
+    } else if (!exists) {
+        file_ = std::make_unique<AtomicFile>(open_folder(folder_of(r.path)), base_of(r.path), path, Replacing{});
+        return;
+    } else if (S_ISDIR(st.st_mode)) {
+        fail(path, "cannot create", EISDIR);
+    } else if (S_ISREG(st.st_mode) && !r.kernelLink) {
+        file_ = std::make_unique<AtomicFile>(open_folder(folder_of(r.path)), base_of(r.path), path,
+                                             replacing_file(st));
+        return;
+    } else if (S_ISSOCK(st.st_mode)) {
+        through_ = connect_socket(r.path);
+    } else {
+        // A device, a FIFO (waiting for its reader), or an open file by its
+        // /proc name: written as it is.
+        through_.reset(::open(r.path.c_str(), O_WRONLY | O_CLOEXEC));
+    }
+    if (through_.get() < 0) fail(path, "cannot open", errno);
+}
+
+int OutputTree::root() {
+    std::lock_guard lock(mutex_);
+    if (root_.get() >= 0) return root_.get();
+    std::error_code ec;
+    std::filesystem::create_directories(dir_, ec);
+    if (ec) throw OutputError(dir_ + ": cannot create: " + ec.message());
+    root_ = open_folder(dir_);
+    if (root_.get() < 0) fail(dir_, "cannot create", errno);
+    return root_.get();
+}
+
+std::unique_ptr<AtomicFile> OutputTree::create(const std::string& relative, const std::string& shownPath) {
+    Fd folder(::dup(root()));
+    if (folder.get() < 0) fail(shownPath, "cannot create", errno);
+    std::string folderShown = dir_;
+    std::string::size_type from = 0;
+    for (std::string::size_type slash; (slash = relative.find('/', from)) != std::string::npos;
+         from = slash + 1) {
+        const std::string part = relative.substr(from, slash - from);
+        folderShown += "/" + part;
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(folder.get(), part.c_str(), flags);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(folder.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+                fail(shownPath, "cannot create its folder", errno);
+            next = ::openat(folder.get(), part.c_str(), flags);
+        }
+        if (next < 0) {
+            const int err = errno;
+            struct stat st {};
+            if (::fstatat(folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                throw OutputError(shownPath + ": its folder " + folderShown
+                                  + " is a symbolic link; not followed inside the output folder");
+            fail(shownPath, "cannot create its folder", err);
+        }
+        folder.reset(next);
+    }
+    const std::string base = relative.substr(from);
+    struct stat st {};
+    Replacing replacing;
+    if (::fstatat(folder.get(), base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        replacing = replacing_file(st);
+    return std::make_unique<AtomicFile>(std::move(folder), base, shownPath, replacing);
 }
 
 } // namespace twconv

@@ -1,6 +1,6 @@
-// Files twconv writes: unnamed temporary files (standard input kept for
-// reading, outputs of a batch waiting for their turn) and outputs that
-// appear whole or not at all.
+// Files twconv writes: unnamed temporary files, outputs that appear whole or
+// not at all, -o to whatever its path names, and the output folder that no
+// output leaves.
 #pragma once
 
 #include <sys/types.h>
@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "temp_names.h"
 
 namespace twconv {
 
@@ -38,35 +42,95 @@ private:
 };
 
 // A temporary file without a name (in $TMPDIR or /tmp), open for reading
-// and writing; it vanishes with its descriptor. Throws std::system_error.
+// and writing; it vanishes with its descriptor. Throws std::system_error
+// naming the folder.
 Fd unnamed_temp_file();
+// The folder unnamed_temp_file uses.
+std::string temp_folder();
 
 // Hands the whole content of fd, from its start, to `chunk` piece by piece.
 // Throws std::system_error naming `name` when reading fails.
 template <typename Chunk>
 void read_whole(int fd, const std::string& name, Chunk&& chunk);
 
+// How an output replaces an existing file.
+struct Replacing {
+    mode_t mode = 0;        // the old file's permissions; 0: a new file (0666 less the umask)
+    uid_t owner = uid_t(-1); // kept when root; -1: not changed
+    gid_t group = gid_t(-1);
+    bool inPlace = false;   // more than one link: rewrite the file itself on commit
+};
+
 // An output file that appears at its path only when committed, whole: it is
 // written as an unnamed file in the target's folder (or, where the file
-// system cannot, under a hidden temporary name) and linked or renamed into
-// place. Destroyed uncommitted, it leaves nothing behind.
+// system cannot, under a short hidden name there) and linked or renamed into
+// place. A file with several links is instead rewritten in place on commit,
+// so that the links stay. Destroyed uncommitted, it leaves nothing behind.
 class AtomicFile {
 public:
     // Throws OutputError naming the path when the file cannot be created.
     explicit AtomicFile(std::string path);
+    // `base` inside the open folder `folder` (taken over); `shownPath` for messages.
+    AtomicFile(Fd folder, std::string base, std::string shownPath, const Replacing& replacing);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     int fd() const { return fd_.get(); }
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return shown_; }
     // Puts the file in place, replacing what was there. Throws OutputError.
     void commit();
 
 private:
-    std::string path_;
+    void create_named();
+    void copy_into(int target);
+
+    Fd folder_;
+    std::string base_;
+    std::string shown_;
+    Replacing replacing_;
     std::string tempName_; // empty while the file has no name
+    std::unique_ptr<TempName> registered_;
     Fd fd_;
+};
+
+// Where -o sends the output. A regular file (also the one a symbolic link
+// names, the link staying) is replaced atomically, keeping its mode and, for
+// root, its owner; anything else (a device, a FIFO, a socket, standard
+// output by any name) is written through as it is.
+class OutputTarget {
+public:
+    // Throws OutputError naming the path.
+    explicit OutputTarget(const std::string& path);
+    int fd() const { return file_ ? file_->fd() : through_.get(); }
+    bool written_through() const { return !file_; }
+    // A replaced file appears; a written-through one has nothing to do.
+    void commit() {
+        if (file_) file_->commit();
+    }
+
+private:
+    std::unique_ptr<AtomicFile> file_;
+    Fd through_;
+};
+
+// The --output-dir folder: each output is created below it by folders
+// opened one by one without following symbolic links, so none lands
+// outside, whatever links inside point to. DIR itself may be a link. DIR is
+// created with the first output.
+class OutputTree {
+public:
+    explicit OutputTree(std::string dir) : dir_(std::move(dir)) {}
+    // An output at `relative` (folders separated by '/') below DIR, named
+    // `shownPath` in messages. Throws OutputError.
+    std::unique_ptr<AtomicFile> create(const std::string& relative, const std::string& shownPath);
+
+private:
+    int root();
+
+    std::string dir_;
+    std::mutex mutex_;
+    Fd root_;
 };
 
 // The file mode new outputs get (0666 less the umask); read once, early.

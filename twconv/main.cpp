@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     if (!parsed.options) return parsed.exitCode;
     const Options& options = *parsed.options;
     remember_umask();
+    install_signal_handlers();
     // The checked KQ_BUFFER_KIB, capped: it overrides the host's own reading.
     if (options.convert.bufferKiB != 0) kq_host_set_buffer_kib(options.convert.bufferKiB);
     if (options.metadataOnly || options.convert.format == Format::Markdown) {

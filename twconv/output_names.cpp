@@ -8,6 +8,10 @@
 namespace twconv {
 
 std::string mirrored_output(const std::string& dir, const std::string& input, const char* extension) {
+    return (std::filesystem::path(dir) / mirrored_relative(input, extension)).string();
+}
+
+std::string mirrored_relative(const std::string& input, const char* extension) {
     namespace fs = std::filesystem;
     fs::path relative;
     for (const fs::path& part : fs::path(input == "-" ? "stdin" : input).lexically_normal()) {
@@ -16,7 +20,7 @@ std::string mirrored_output(const std::string& dir, const std::string& input, co
     }
     if (relative.empty()) relative = "stdin";
     relative.replace_extension(extension);
-    return (fs::path(dir) / relative).string();
+    return relative.string();
 }
 
 FileIdentities::FileIdentities(const std::vector<std::string>& paths) {

@@ -15,6 +15,8 @@ namespace twconv {
 // lexically: an absolute path loses its leading "/", each ".." becomes
 // "__" (so nothing lands outside DIR), "-" is "stdin".
 std::string mirrored_output(const std::string& dir, const std::string& input, const char* extension);
+// The same path relative to DIR ("d/e/a.txt").
+std::string mirrored_relative(const std::string& input, const char* extension);
 
 // The files behind a list of paths ("-": standard input), by device and inode.
 class FileIdentities {

@@ -70,8 +70,11 @@ RunResult run_twconv(const ScratchDir& dir, const std::vector<std::string>& args
         posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
     }
     const std::string& stdoutTarget = settings.stdoutPath.empty() ? outPath : settings.stdoutPath;
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutTarget.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (settings.stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, settings.stdoutFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutTarget.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int ptyMaster = -1, ptySlave = -1;
     if (settings.stderrTerminal) {
         if (openpty(&ptyMaster, &ptySlave, nullptr, nullptr, nullptr) != 0) std::abort();
@@ -123,7 +126,7 @@ RunResult run_twconv(const ScratchDir& dir, const std::vector<std::string>& args
 
     RunResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (settings.stdoutPath.empty()) r.out = read_file(outPath);
+    if (settings.stdoutPath.empty() && settings.stdoutFd < 0) r.out = read_file(outPath);
     r.err = settings.stderrTerminal ? terminal : read_file(errPath);
     fs::remove(outPath);
     fs::remove(errPath);

@@ -20,6 +20,7 @@ struct RunSettings {
     std::string cwd;        // the working folder; empty: the scratch folder's
     bool stderrTerminal = false; // standard error on a pseudo-terminal
     std::vector<std::string> env; // NAME=value set for the program, besides the test's own
+    int stdoutFd = -1;      // standard output on this descriptor (a pipe, a socket)
 };
 
 // A folder of its own for one test, removed afterwards.
