@@ -1,17 +1,18 @@
 #include "batch.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <fmt/format.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -20,94 +21,173 @@
 #include "kq/convert.h"
 #include "kq/error.h"
 #include "library.h"
+#include "messages.h"
 #include "output_names.h"
+#include "path_source.h"
 #include "progress.h"
 
 namespace twconv {
 
 namespace {
 
-struct JobResult {
+using kq::convert::Status;
+
+// One input on its way: converted by a worker into memory (a temporary file
+// past kMemoryPerOutput) or its own file, then emitted in input order.
+// Slots are reused by the inputs that come a window later.
+struct Slot {
+    PathEntry entry;
     bool done = false;
-    int failure = kExitOk; // kExitInput or kExitOutput
-    std::string error;     // one line, naming the file
-    uint64_t bytesIn = 0;
-    uint64_t charsOut = 0;
-    uint64_t ms = 0;
-    std::string outputPath; // with --output-dir
-    Fd spool;               // the output, waiting for its turn
+    int failure = kExitOk;     // kExitInput or kExitOutput
+    std::string error;         // one line, naming the file
+    Status status = Status::Ok;
+    uint64_t bytesIn = 0, charsOut = 0, ms = 0;
+    std::string metadata;      // JSON, when the conversion succeeded
+    std::string outputPath;    // with --output-dir
+    std::unique_ptr<AtomicFile> file; // with --output-dir, until committed
+    std::string memory;        // the output, while it fits
+    std::string escaped;       // a jsonl chunk escaped for the record
+    Fd temp;                   // the rest of it; kept for the next input of the slot
+    uint64_t inTemp = 0;
+    bool streamed = false;     // its output went straight to the destination
+
+    void reset_for_next() {
+        done = false;
+        failure = kExitOk;
+        error.clear();
+        status = Status::Ok;
+        bytesIn = charsOut = ms = 0;
+        metadata.clear();
+        outputPath.clear();
+        file.reset();
+        memory.clear();
+        if (inTemp != 0 && ::ftruncate(temp.get(), 0) != 0) temp.reset();
+        inTemp = 0;
+        streamed = false;
+    }
 };
+
+// The device and inode of a path, if it exists.
+std::optional<std::pair<dev_t, ino_t>> identity(const std::string& path) {
+    struct stat st {};
+    int r = path == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(path.c_str(), &st);
+    if (r != 0) return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+uint64_t size_of(const std::string& path) {
+    struct stat st {};
+    return path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
 
 class Batch {
 public:
-    Batch(const Options& o, std::vector<std::string> inputs, const CodePage& cp)
-        : o_(o), inputs_(std::move(inputs)), cp_(cp), identities_(inputs_),
-          progress_(inputs_.size(), !o.quiet) {}
-
+    explicit Batch(const Options& o) : o_(o) {}
     int run();
 
 private:
-    // How outputs travel: straight into the one destination, through a
-    // temporary file each (copied out in input order), or into files of
-    // their own.
-    enum class Mode { Direct, Spool, OutputDir };
-
     bool plan();
-    JobResult run_job(std::size_t i, Writer* direct) const;
-    void produce(std::size_t i, Writer* direct, JobResult& r) const;
-    void emit(std::size_t i, JobResult& r);
-    void write_record(std::size_t i, JobResult& r);
-    void run_sequential();
-    void run_parallel(unsigned threads);
+    bool open_destination();
+    void work();
+    void convert_into(std::size_t i, Slot& s);
+    bool take_chunk(std::size_t i, Slot& s, std::string_view chunk);
+    bool to_temp(Slot& s, std::string_view chunk);
+    bool become_head(std::size_t i);
+    // A head input's write to the destination: when it failed, that input
+    // is the last one emitted.
+    bool streamed(std::size_t i, bool ok) {
+        if (!ok) stopAt_.store(i, std::memory_order_relaxed);
+        return ok;
+    }
+    bool stream_held(Slot& s);
+    bool write_destination(std::string_view bytes, Slot* failing);
+    void finished(std::size_t i);
+    void emit(Slot& s);
+    void write_record(Slot& s);
+    void write_held(Slot& s);
+    void stop() {
+        stop_.store(true, std::memory_order_relaxed);
+        changed_.notify_all();
+    }
     void fail(int code, const std::string& message) {
-        progress_.message(message);
+        progress_->message(message);
         exit_ = std::max(exit_, code);
     }
+    Slot& slot(std::size_t i) { return slots_[i % slots_.size()]; }
+    bool jsonl() const { return o_.convert.format == Format::Jsonl && !o_.metadataOnly; }
 
     const Options& o_;
-    const std::vector<std::string> inputs_;
-    const CodePage& cp_;
-    const FileIdentities identities_;
+    std::unique_ptr<PathSource> source_;
     std::unique_ptr<kq::convert::Converter> converter_;
-    Mode mode_ = Mode::Spool;
-    std::vector<std::string> targets_; // with --output-dir, per input
-    std::unique_ptr<OutputTarget> destFile_;
-    std::unique_ptr<OutputTree> tree_;   // with --output-dir
-    std::vector<std::string> relatives_; // below it, per input
-    std::unique_ptr<Writer> dest_;     // standard output or -o
-    int destFd_ = -1;                  // dest_'s descriptor
-    Progress progress_;
+    std::unique_ptr<Progress> progress_;
+    std::unique_ptr<OutputTree> tree_;     // with --output-dir
+    std::unique_ptr<OutputTarget> target_; // -o
+    std::unique_ptr<Writer> dest_;         // standard output or -o
+    std::string destName_;
+    bool direct_ = false;                  // one input straight into the destination
+
+    // The checks of outputs against inputs and each other.
+    std::mutex namesMutex_;
+    std::set<std::pair<dev_t, ino_t>> inputIds_;
+    std::map<std::string, std::string> owners_; // output path -> the input that writes it
+
+    std::mutex sourceMutex_;
+    std::mutex orderMutex_;
+    std::condition_variable changed_;
+    std::vector<Slot> slots_;
+    std::size_t taken_ = 0;                 // inputs handed to workers
+    std::size_t emitted_ = 0;               // inputs emitted, in order
+    bool emitting_ = false;
+    std::atomic<std::size_t> head_{0};      // the input that may write straight through
+    std::atomic<uint64_t> inTemp_{0};       // bytes in temporary files
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> stopAt_{SIZE_MAX}; // the input whose output failed the destination
+
     int exit_ = kExitOk;
-    bool stopped_ = false;             // by --fail-fast or a failed destination
-    bool destFailed_ = false;          // writing to standard output or -o failed
     std::size_t succeeded_ = 0;
+    std::atomic<bool> stopped_{false};      // by --fail-fast or a failed destination
+    std::string listError_;                 // reading --files-from failed
 };
 
-// The usage checks that need the inputs: outputs that would collide or land
-// on an input. Prints the first problem.
+// The usage checks of the command line's own inputs: outputs that would
+// collide or land on an input. Listed inputs get the same checks one by one.
 bool Batch::plan() {
     auto usage = [](const std::string& message) {
         std::fprintf(stderr, "twconv: %s\n", message.c_str());
         return false;
     };
-    if (!o_.output.empty() && identities_.contains(o_.output))
-        return usage(o_.output + ": is an input; refusing to overwrite it");
-    if (o_.outputDir.empty()) {
-        mode_ = inputs_.size() == 1 && o_.convert.format != Format::Jsonl ? Mode::Direct : Mode::Spool;
-        return true;
-    }
-    mode_ = Mode::OutputDir;
-    std::map<std::string, std::size_t> owners;
-    for (std::size_t i = 0; i < inputs_.size(); ++i) {
-        relatives_.push_back(mirrored_relative(inputs_[i], output_extension(o_)));
-        targets_.push_back(mirrored_output(o_.outputDir, inputs_[i], output_extension(o_)));
-        auto [it, fresh] = owners.emplace(targets_[i], i);
+    for (const std::string& in : o_.inputs)
+        if (auto id = identity(in)) inputIds_.insert(*id);
+    if (auto id = identity(o_.output); !o_.output.empty() && id && inputIds_.count(*id))
+        return usage(shown(o_.output) + ": is an input; refusing to overwrite it");
+    if (o_.outputDir.empty()) return true;
+    for (const std::string& in : o_.inputs) {
+        const std::string target = mirrored_output(o_.outputDir, in, output_extension(o_));
+        auto [it, fresh] = owners_.emplace(target, in);
         if (!fresh)
-            return usage(fmt::format("{} and {} would both be written to {}",
-                                     display_name(inputs_[it->second]), display_name(inputs_[i]),
-                                     targets_[i]));
-        if (identities_.contains(targets_[i]))
-            return usage(targets_[i] + ": is an input; refusing to overwrite it");
+            return usage(fmt::format("{} and {} would both be written to {}", input_name(it->second),
+                                     input_name(in), shown(target)));
+        if (auto id = identity(target); id && inputIds_.count(*id))
+            return usage(shown(target) + ": is an input; refusing to overwrite it");
+    }
+    return true;
+}
+
+bool Batch::open_destination() {
+    if (!o_.outputDir.empty()) tree_ = std::make_unique<OutputTree>(o_.outputDir);
+    if (!o_.outputDir.empty() && !jsonl()) return true;
+    try {
+        if (o_.output.empty()) {
+            dest_ = std::make_unique<Writer>(STDOUT_FILENO, "standard output");
+            destName_ = "standard output";
+        } else {
+            target_ = std::make_unique<OutputTarget>(o_.output);
+            destName_ = shown(o_.output);
+            dest_ = std::make_unique<Writer>(target_->fd(), destName_);
+        }
+    } catch (const OutputError& e) {
+        std::fprintf(stderr, "twconv: %s\n", e.what());
+        return false;
     }
     return true;
 }
@@ -115,267 +195,385 @@ bool Batch::plan() {
 int Batch::run() {
     if (!plan()) return kExitUsage;
     try {
+        source_ = std::make_unique<PathSource>(o_.inputs, o_.filesFrom, o_.nulSeparated);
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "twconv: %s\n", shown(e.what()).c_str());
+        return kExitInput;
+    }
+    try {
         converter_ = std::make_unique<kq::convert::Converter>(o_.modulePath);
     } catch (const kq::ModuleError& e) {
         std::fprintf(stderr, "twconv: %s\n", e.what());
         return kExitModule;
     }
-    try {
-        if (mode_ == Mode::OutputDir) tree_ = std::make_unique<OutputTree>(o_.outputDir);
-        if (mode_ != Mode::OutputDir || o_.convert.format == Format::Jsonl) {
-            if (o_.output.empty()) {
-                destFd_ = STDOUT_FILENO;
-                dest_ = std::make_unique<Writer>(destFd_, "standard output");
-            } else {
-                destFile_ = std::make_unique<OutputTarget>(o_.output);
-                destFd_ = destFile_->fd();
-                dest_ = std::make_unique<Writer>(destFd_, o_.output);
-            }
-        }
-    } catch (const OutputError& e) {
-        std::fprintf(stderr, "twconv: %s\n", e.what());
-        return kExitOutput;
-    }
+    uint64_t totalBytes = 0;
+    for (const std::string& in : o_.inputs) totalBytes += size_of(in);
+    progress_ = std::make_unique<Progress>(source_->complete() ? std::optional(o_.inputs.size()) : std::nullopt,
+                                           totalBytes, !o_.quiet);
+    if (!open_destination()) return kExitOutput;
+    direct_ = source_->complete() && o_.inputs.size() == 1 && dest_ && !jsonl() && !o_.metadataOnly;
 
     unsigned threads = o_.jobs != 0 ? o_.jobs : std::max(1u, std::thread::hardware_concurrency());
-    threads = unsigned(std::min<std::size_t>(threads, inputs_.size()));
-    if (threads <= 1) run_sequential();
-    else run_parallel(threads);
+    if (source_->complete()) threads = unsigned(std::min<std::size_t>(threads, o_.inputs.size()));
+    threads = std::max(threads, 1u);
+    slots_.resize(std::size_t(threads) * 4);
+    if (threads == 1) {
+        work();
+    } else {
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back([this] { work(); });
+        for (std::thread& t : pool) t.join();
+    }
 
     // -o gets the outputs of the inputs that converted, unless --fail-fast
     // stopped the batch; a record file is kept whatever the records say.
+    const bool destFailed = stopped_ && exit_ == kExitOutput && dest_;
     try {
-        if (dest_ && !destFailed_) dest_->flush();
-        bool keep = o_.convert.format == Format::Jsonl || (succeeded_ > 0 && !stopped_);
-        if (destFile_ && !destFailed_ && keep) destFile_->commit();
+        if (dest_ && !destFailed) dest_->flush();
+        const bool keep = jsonl() || (succeeded_ > 0 && !stopped_);
+        if (target_ && !destFailed && keep) target_->commit();
     } catch (const OutputError& e) {
+        if (succeeded_ > 0) --succeeded_;
         fail(kExitOutput, e.what());
     }
-    progress_.finish(!o_.quiet);
+    if (!listError_.empty()) fail(kExitInput, listError_);
+    progress_->finish(!o_.quiet, source_->taken());
     return exit_;
 }
 
-JobResult Batch::run_job(std::size_t i, Writer* direct) const {
-    JobResult r;
-    auto start = std::chrono::steady_clock::now();
-    try {
-        produce(i, direct, r);
-    } catch (const OutputError& e) {
-        r.failure = kExitOutput;
-        r.error = e.what();
-    } catch (const std::system_error& e) {
-        r.failure = kExitInput;
-        r.error = e.what();
-    } catch (const std::bad_alloc&) {
-        r.failure = kExitInput;
-        r.error = display_name(inputs_[i]) + ": out of memory";
-    }
-    if (r.failure != kExitOk) r.spool.reset();
-    r.ms = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start)
-                        .count());
-    r.done = true;
-    return r;
-}
-
-void Batch::produce(std::size_t i, Writer* direct, JobResult& r) const {
-    const std::string& path = inputs_[i];
-    const kq::convert::Options options = library_options(o_, path);
-    auto convert = [&](int fd, const std::string& name) {
-        kq::convert::Result res =
-            converter_->convert(kq::convert::Input::path(path), kq::convert::Output::fd(fd, name), options);
-        r.bytesIn = res.bytesIn;
-        r.charsOut = res.charsOut;
-        if (res.ok()) return true;
-        r.failure = exit_code(res.status);
-        r.error = res.error;
-        return false;
-    };
-    switch (mode_) {
-    case Mode::Direct:
-        direct->flush();
-        convert(destFd_, direct->name());
-        break;
-    case Mode::Spool: {
-        try {
-            r.spool = unnamed_temp_file();
-        } catch (const std::system_error& e) {
-            throw OutputError(std::string("cannot create a temporary file: ") + e.what());
-        }
-        convert(r.spool.get(), "a temporary file");
-        break;
-    }
-    case Mode::OutputDir: {
-        const std::string& target = targets_[i];
-        std::unique_ptr<AtomicFile> out = tree_->create(relatives_[i], target);
-        if (!convert(out->fd(), target)) return;
-        if (identities_.contains(target)) throw OutputError(target + ": is an input; not overwritten");
-        out->commit();
-        r.outputPath = target;
-        break;
-    }
-    }
-}
-
-// Main thread, in input order: messages, records, the spooled output. An
-// input whose output could not be written counts as failed.
-void Batch::emit(std::size_t i, JobResult& r) {
-    if (r.failure != kExitOk) fail(r.failure, r.error);
-    if (mode_ == Mode::Direct && r.failure == kExitOutput) destFailed_ = true;
-    try {
-        if (o_.convert.format == Format::Jsonl) {
-            write_record(i, r);
-        } else if (mode_ == Mode::Spool && r.failure == kExitOk) {
-            read_whole(r.spool.get(), "a temporary file", [&](std::string_view c) { dest_->write(c); });
-        }
-    } catch (const std::system_error& e) {
-        destFailed_ = true;
-        progress_.advance(true, r.bytesIn);
-        throw OutputError(std::string("cannot read back ") + e.what());
-    } catch (const OutputError&) {
-        destFailed_ = true;
-        progress_.advance(true, r.bytesIn);
-        throw;
-    }
-    progress_.advance(r.failure != kExitOk, r.bytesIn);
-    if (r.failure == kExitOk) ++succeeded_;
-    r.spool.reset();
-}
-
-void Batch::write_record(std::size_t i, JobResult& r) {
-    const bool ok = r.failure == kExitOk;
-    std::string head = fmt::format(
-        "{{\"path\":{},\"status\":\"{}\",\"error\":{},\"bytes_in\":{},\"chars_out\":{},\"ms\":{},",
-        json_string(inputs_[i]), ok ? "ok" : "error", ok ? "null" : json_string(r.error), r.bytesIn,
-        r.charsOut, r.ms);
-    if (mode_ == Mode::OutputDir) {
-        dest_->write(head + "\"output_path\":" + (ok ? json_string(r.outputPath) : "null") + "}\n");
-        return;
-    }
-    if (!ok) {
-        dest_->write(head + "\"content\":null}\n");
-        return;
-    }
-    dest_->write(head + "\"content\":\"");
-    std::string escaped;
-    read_whole(r.spool.get(), "a temporary file", [&](std::string_view chunk) {
-        escaped.clear();
-        append_json_escaped(escaped, chunk);
-        dest_->write(escaped);
-    });
-    dest_->write("\"}\n");
-}
-
-void Batch::run_sequential() {
-    for (std::size_t i = 0; i < inputs_.size(); ++i) {
-        JobResult r = run_job(i, mode_ == Mode::Direct ? dest_.get() : nullptr);
-        try {
-            emit(i, r);
-        } catch (const OutputError& e) {
-            fail(kExitOutput, e.what());
-            stopped_ = true;
-            return;
-        }
-        if (r.failure != kExitOk && o_.failFast) {
-            stopped_ = true;
-            return;
-        }
-    }
-}
-
-// Workers take inputs in order and may run ahead of the main thread, which
-// emits in input order, by at most a window of inputs.
-void Batch::run_parallel(unsigned threads) {
-    const std::size_t n = inputs_.size();
-    const std::size_t window = std::size_t(threads) * 4;
-    std::vector<JobResult> results(n);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next = 0;    // the next input to start
-    std::size_t emitted = 0; // inputs emitted so far
-    bool stop = false;
-
-    auto worker = [&] {
-        for (;;) {
-            std::size_t i;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || next >= n || next < emitted + window; });
-                if (stop || next >= n) return;
-                i = next++;
-            }
-            JobResult r = run_job(i, nullptr);
-            {
-                std::lock_guard lock(mutex);
-                if (r.failure != kExitOk && o_.failFast) stop = true;
-                results[i] = std::move(r);
-            }
-            changed.notify_all();
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
-
-    for (std::size_t i = 0; i < n; ++i) {
-        JobResult r;
+// A worker: takes the next input in order, waits for its slot in the
+// window, converts it, and emits what is ready when it is the first.
+void Batch::work() {
+    for (;;) {
+        std::optional<PathEntry> entry;
+        std::size_t i = 0;
         {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return results[i].done || (stop && i >= next); });
-            if (!results[i].done) break; // never started: the batch was stopped
-            r = std::move(results[i]);
-            emitted = i + 1;
+            std::lock_guard lock(sourceMutex_);
+            if (stop_.load(std::memory_order_relaxed)) return;
+            try {
+                entry = source_->next();
+            } catch (const std::system_error& e) {
+                listError_ = shown(e.what());
+                stop();
+                return;
+            }
+            if (!entry) return;
+            std::lock_guard order(orderMutex_);
+            i = taken_++;
         }
-        changed.notify_all();
-        bool halt = r.failure != kExitOk && o_.failFast;
+        {
+            std::unique_lock lock(orderMutex_);
+            changed_.wait(lock, [&] { return i < emitted_ + slots_.size() || stop_.load(std::memory_order_relaxed); });
+            if (stop_.load(std::memory_order_relaxed)) return;
+        }
+        Slot& s = slot(i);
+        s.entry = std::move(*entry);
+        convert_into(i, s);
+        finished(i);
+    }
+}
+
+void Batch::convert_into(std::size_t i, Slot& s) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string& path = s.entry.path;
+    const std::string name = input_name(path);
+    auto failed = [&](int code, std::string message) {
+        s.failure = code;
+        s.error = std::move(message);
+    };
+    std::string target, relative;
+    if (!s.entry.error.empty()) {
+        failed(kExitInput, s.entry.error);
+    } else if (path.empty()) {
+        failed(kExitInput, "an empty path");
+    } else if (tree_) {
+        relative = mirrored_relative(path, output_extension(o_));
+        target = mirrored_output(o_.outputDir, path, output_extension(o_));
+        if (s.entry.listed) {
+            std::lock_guard lock(namesMutex_);
+            auto id = identity(path);
+            if (id) inputIds_.insert(*id);
+            auto [it, fresh] = owners_.emplace(target, path);
+            auto targetId = identity(target);
+            if (!fresh)
+                failed(kExitOutput, fmt::format("{}: would be written again, for {} as for {}", shown(target),
+                                                name, input_name(it->second)));
+            else if (targetId && inputIds_.count(*targetId))
+                failed(kExitOutput, shown(target) + ": is an input; refusing to overwrite it");
+        }
+    }
+    if (s.failure == kExitOk) {
+        kq::convert::Options options = library_options(o_, path);
+        if (o_.metadataOnly) options.format = Format::Text;
+        kq::convert::Input input = kq::convert::Input::path(path);
+        input.name = name;
+        kq::convert::Result res;
+        if (direct_) {
+            dest_->flush();
+            res = converter_->convert(input, kq::convert::Output::fd(target_ ? target_->fd() : STDOUT_FILENO, destName_),
+                                      options);
+        } else {
+            if (tree_) s.outputPath = target;
+            auto chunk = [&, i](std::string_view c) {
+                if (o_.metadataOnly) return !stop_.load(std::memory_order_relaxed); // only the metadata is kept
+                if (tree_) {
+                    try {
+                        if (!s.file) s.file = tree_->create(relative, shown(target));
+                    } catch (const OutputError& e) {
+                        if (s.failure == kExitOk) failed(kExitOutput, e.what());
+                        return false;
+                    }
+                }
+                return take_chunk(i, s, c);
+            };
+            res = converter_->convert(input, kq::convert::Output::callback(chunk, tree_ ? shown(target) : destName_),
+                                      options);
+        }
+        s.status = res.status;
+        s.bytesIn = res.bytesIn;
+        s.charsOut = res.charsOut;
+        if (!res.ok() && s.failure == kExitOk) failed(exit_code(res.status), res.error);
+        if (res.ok()) s.metadata = kq::convert::metadata_json(res.metadata);
+        if (res.ok() && o_.metadataOnly) {
+            const std::string line = s.metadata + "\n";
+            if (!take_chunk(i, s, line) && s.failure == kExitOk) failed(kExitOutput, destName_ + ": cannot write");
+        }
+        if (tree_ && s.failure == kExitOk) {
+            try {
+                if (!s.file) s.file = tree_->create(relative, shown(target));
+                if (!s.memory.empty() && ::write(s.file->fd(), s.memory.data(), s.memory.size()) != ssize_t(s.memory.size()))
+                    throw OutputError(shown(target) + ": cannot write: " + error_text(errno));
+                s.memory.clear();
+                if (auto id = identity(target); id && inputIds_.count(*id))
+                    throw OutputError(shown(target) + ": is an input; not overwritten");
+                if (!o_.failFast) {
+                    s.file->commit();
+                    s.file.reset();
+                }
+            } catch (const OutputError& e) {
+                failed(kExitOutput, e.what());
+            }
+        }
+    }
+    if (s.failure != kExitOk) {
+        s.file.reset();
+        s.outputPath.clear();
+    }
+    s.ms = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                        .count());
+}
+
+// The output callback of input i: into its own file (--output-dir), into
+// memory while it fits, straight to the destination when it is the first
+// input not yet emitted, else into a temporary file within the budget.
+bool Batch::take_chunk(std::size_t i, Slot& s, std::string_view chunk) {
+    if (stop_.load(std::memory_order_relaxed)) return false;
+    if (tree_) {
+        if (!s.memory.empty() || chunk.size() < kMemoryPerOutput) {
+            s.memory.append(chunk);
+            if (s.memory.size() < kMemoryPerOutput) return true;
+            chunk = s.memory;
+        }
+        for (std::size_t done = 0; done < chunk.size();) {
+            ssize_t n = ::write(s.file->fd(), chunk.data() + done, chunk.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                s.failure = kExitOutput;
+                s.error = shown(s.outputPath) + ": cannot write: " + error_text(n < 0 ? errno : EIO);
+                return false;
+            }
+            done += std::size_t(n);
+        }
+        s.memory.clear();
+        return true;
+    }
+    if (jsonl()) {
+        // Escaped here, on the worker, so that emitting is only copying.
+        s.escaped.clear();
+        append_json_escaped(s.escaped, chunk);
+        chunk = s.escaped;
+    }
+    if (s.streamed) return streamed(i, write_destination(chunk, &s));
+    if (s.memory.size() + chunk.size() <= kMemoryPerOutput) {
+        s.memory.append(chunk);
+        return true;
+    }
+    const bool canStream = !jsonl();
+    if (canStream && head_.load(std::memory_order_acquire) == i) return streamed(i, stream_held(s) && write_destination(chunk, &s));
+    if (inTemp_.load(std::memory_order_relaxed) + chunk.size() <= kTempBudget && to_temp(s, chunk)) return true;
+    // Over the budget, or no temporary file to be had: wait for the turn.
+    if (!become_head(i)) return false;
+    if (canStream) return streamed(i, stream_held(s) && write_destination(chunk, &s));
+    if (to_temp(s, chunk)) return true;
+    s.failure = kExitOutput;
+    s.error = fmt::format("{}: cannot keep the output of {} in a temporary file in {}: {}", destName_,
+                          input_name(s.entry.path), shown(temp_folder()), s.error.empty() ? "failed" : s.error);
+    return false;
+}
+
+bool Batch::to_temp(Slot& s, std::string_view chunk) {
+    if (s.temp.get() < 0) {
         try {
-            emit(i, r);
-        } catch (const OutputError& e) {
-            fail(kExitOutput, e.what());
-            halt = true;
+            s.temp = unnamed_temp_file();
+        } catch (const std::system_error& e) {
+            s.error = e.code().message();
+            return false;
         }
+    }
+    for (std::size_t done = 0; done < chunk.size();) {
+        ssize_t n = ::pwrite(s.temp.get(), chunk.data() + done, chunk.size() - done, off_t(s.inTemp + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            s.error = error_text(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    s.inTemp += chunk.size();
+    inTemp_.fetch_add(chunk.size(), std::memory_order_relaxed);
+    return true;
+}
+
+// Waits until input i is the first not emitted; false when the batch stopped.
+bool Batch::become_head(std::size_t i) {
+    std::unique_lock lock(orderMutex_);
+    changed_.wait(lock, [&] { return head_.load(std::memory_order_acquire) == i || stop_.load(std::memory_order_relaxed); });
+    return !stop_.load(std::memory_order_relaxed);
+}
+
+// The head input's first output, held so far, goes out; from now on its
+// chunks go straight to the destination.
+bool Batch::stream_held(Slot& s) {
+    s.streamed = true;
+    if (s.inTemp != 0) {
+        bool ok = true;
+        try {
+            read_whole(s.temp.get(), "a temporary file", [&](std::string_view c) {
+                ok = ok && write_destination(c, &s);
+            });
+        } catch (const std::system_error& e) {
+            s.failure = kExitOutput;
+            s.error = fmt::format("{}: cannot read back the output of {} from {}: {}", destName_,
+                                  input_name(s.entry.path), shown(temp_folder()), e.code().message());
+            return false;
+        }
+        inTemp_.fetch_sub(s.inTemp, std::memory_order_relaxed);
+        if (::ftruncate(s.temp.get(), 0) != 0) s.temp.reset();
+        s.inTemp = 0;
+        if (!ok) return false;
+    }
+    bool ok = write_destination(s.memory, &s);
+    s.memory.clear();
+    return ok;
+}
+
+// Writes to standard output or -o; a failure stops the batch and, when an
+// input was being written, is that input's failure.
+bool Batch::write_destination(std::string_view bytes, Slot* failing) {
+    try {
+        dest_->write(bytes);
+        return true;
+    } catch (const OutputError& e) {
+        if (failing != nullptr && failing->failure == kExitOk) {
+            failing->failure = kExitOutput;
+            failing->error = e.what();
+        }
+        stopped_ = true;
+        stop();
+        return false;
+    }
+}
+
+// Input i is converted. The worker of the first input not yet emitted
+// emits it and every one after it that is ready; others just leave theirs.
+void Batch::finished(std::size_t i) {
+    std::unique_lock lock(orderMutex_);
+    slot(i).done = true;
+    if (i != emitted_ || emitting_) return;
+    emitting_ = true;
+    while ((!stop_.load(std::memory_order_relaxed) || emitted_ == stopAt_.load(std::memory_order_relaxed))
+           && emitted_ < taken_ && slot(emitted_).done) {
+        Slot& s = slot(emitted_);
+        lock.unlock();
+        emit(s);
+        const bool halt = (s.failure != kExitOk && o_.failFast) || stop_.load(std::memory_order_relaxed);
+        s.reset_for_next();
+        lock.lock();
+        ++emitted_;
         if (halt) {
             stopped_ = true;
-            std::lock_guard lock(mutex);
-            stop = true;
+            stop();
             break;
         }
     }
-    changed.notify_all();
-    for (std::thread& t : pool) t.join();
-    if (stop) stopped_ = true;
+    emitting_ = false;
+    head_.store(emitted_, std::memory_order_release);
+    lock.unlock();
+    changed_.notify_all();
+}
+
+// In input order: the commit, the record or the output held, the message.
+void Batch::emit(Slot& s) {
+    if (s.failure == kExitOk && tree_ && s.file) {
+        try {
+            s.file->commit(); // with --fail-fast only now, in order
+        } catch (const OutputError& e) {
+            s.failure = kExitOutput;
+            s.error = e.what();
+            s.outputPath.clear();
+        }
+    }
+    if (jsonl()) write_record(s);
+    else if (s.failure == kExitOk && dest_ && (s.inTemp != 0 || !s.memory.empty())) stream_held(s);
+    if (s.failure != kExitOk) fail(s.failure, s.error);
+    progress_->advance(s.failure != kExitOk, s.bytesIn);
+    if (s.failure == kExitOk) ++succeeded_;
+}
+
+void Batch::write_record(Slot& s) {
+    const bool ok = s.failure == kExitOk;
+    const char* status = ok ? "ok"
+                         : s.status == Status::InputTooLarge || s.status == Status::FormatTooLarge
+                             ? kq::convert::status_name(s.status)
+                             : "error";
+    std::string head = fmt::format(
+        "{{\"path\":{},\"status\":\"{}\",\"error\":{},\"bytes_in\":{},\"chars_out\":{},\"ms\":{},\"metadata\":{},",
+        json_string(s.entry.path), status, ok ? "null" : json_string(s.error), s.bytesIn, s.charsOut, s.ms,
+        ok ? s.metadata : "null");
+    if (tree_) {
+        write_destination(head + "\"output_path\":" + (ok ? json_string(s.outputPath) : "null") + "}\n", &s);
+        return;
+    }
+    if (!ok) {
+        write_destination(head + "\"content\":null}\n", &s);
+        return;
+    }
+    if (!write_destination(head + "\"content\":\"", &s)) return;
+    write_held(s);
+    write_destination("\"}\n", &s);
+}
+
+// The held output of s (for jsonl escaped already) into a record.
+void Batch::write_held(Slot& s) {
+    auto put = [&](std::string_view chunk) { return write_destination(chunk, &s); };
+    if (s.inTemp != 0) {
+        try {
+            bool ok = true;
+            read_whole(s.temp.get(), "a temporary file", [&](std::string_view c) { ok = ok && put(c); });
+        } catch (const std::system_error& e) {
+            fail(kExitOutput, fmt::format("{}: cannot read back the output of {} from {}: {}", destName_,
+                                          input_name(s.entry.path), shown(temp_folder()), e.code().message()));
+        }
+        inTemp_.fetch_sub(s.inTemp, std::memory_order_relaxed);
+    }
+    put(s.memory);
 }
 
 } // namespace
 
-int run_batch(const Options& options, std::vector<std::string> inputs, const CodePage& codepage) {
-    Batch batch(options, std::move(inputs), codepage);
+int run_batch(const Options& options) {
+    Batch batch(options);
     return batch.run();
-}
-
-std::vector<std::string> read_path_list(const std::string& path, bool nul) {
-    const std::string name = path == "-" ? "stdin" : path;
-    Fd fd(path == "-" ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw std::system_error(errno, std::generic_category(), name);
-    const char end = nul ? '\0' : '\n';
-    std::vector<std::string> paths;
-    std::string current;
-    char buffer[64 * 1024];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw std::system_error(errno, std::generic_category(), name);
-        if (n == 0) break;
-        for (ssize_t k = 0; k < n; ++k) {
-            if (buffer[k] != end) {
-                current += buffer[k];
-            } else if (!current.empty()) {
-                paths.push_back(std::move(current));
-                current.clear();
-            }
-        }
-    }
-    if (!current.empty()) paths.push_back(std::move(current));
-    return paths;
 }
 
 } // namespace twconv

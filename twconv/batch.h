@@ -1,21 +1,19 @@
-// Converting a list of inputs: in input order on standard output or -o, or
+// Converting a batch of inputs: in input order on standard output or -o, or
 // each into its own file under --output-dir, on worker threads.
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "library.h"
 #include "options.h"
 
 namespace twconv {
 
-// Loads the module, converts every input and returns the exit code.
-int run_batch(const Options& options, std::vector<std::string> inputs, const CodePage& codepage);
+// Loads the module, converts every input (those of the command line, then
+// those of --files-from as it is read) and returns the exit code.
+int run_batch(const Options& options);
 
-// The paths in a --files-from list ("-": standard input), one a line or,
-// with `nul`, each ended by a NUL byte; empty entries are skipped. Throws
-// std::system_error naming the list.
-std::vector<std::string> read_path_list(const std::string& path, bool nul);
+// Output held in memory per input before it goes to a temporary file, and
+// the most the temporary files of a batch hold at once; past that a worker
+// waits for its turn to write straight to the destination.
+inline constexpr std::size_t kMemoryPerOutput = 256 * 1024;
+inline constexpr uint64_t kTempBudget = 64ull << 20;
 
 } // namespace twconv

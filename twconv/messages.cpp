@@ -27,6 +27,12 @@ std::size_t char_start(std::string_view text, std::size_t at) {
 
 } // namespace
 
+std::string shown_line(std::string_view text) {
+    std::string out;
+    append_escaped(out, text);
+    return out;
+}
+
 std::string shown(std::string_view text) {
     std::string out;
     if (text.size() <= kLongest) {

@@ -12,6 +12,10 @@ namespace twconv {
 // replaced by "...".
 std::string shown(std::string_view text);
 
+// A message line with its control characters escaped (not shortened: the
+// names in it are shortened where they are made).
+std::string shown_line(std::string_view text);
+
 // How messages and records name an input: "stdin" for "-", else shown(path).
 inline std::string input_name(const std::string& path) { return path == "-" ? "stdin" : shown(path); }
 

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "messages.h"
+
 namespace twconv {
 
 namespace {
@@ -18,12 +20,13 @@ std::string bytes_text(uint64_t n) {
 
 } // namespace
 
-Progress::Progress(std::size_t total, bool bar)
-    : total_(total), bar_(bar && total > 1 && ::isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(std::optional<std::size_t> total, uint64_t totalBytes, bool bar)
+    : total_(total), totalBytes_(totalBytes),
+      bar_(bar && total_ != std::size_t(1) && ::isatty(STDERR_FILENO) == 1) {}
 
 void Progress::message(const std::string& line) {
     clear();
-    std::fprintf(stderr, "twconv: %s\n", line.c_str());
+    std::fprintf(stderr, "twconv: %s\n", shown_line(line).c_str());
     draw(true);
 }
 
@@ -34,27 +37,38 @@ void Progress::advance(bool failed, uint64_t bytesIn) {
     draw(false);
 }
 
-void Progress::finish(bool summary) {
+void Progress::finish(bool summary, std::size_t seen) {
     clear();
-    if (!summary || total_ <= 1) return;
+    const std::size_t total = total_.value_or(seen);
+    if (!summary || total <= 1) return;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    std::string line = fmt::format("twconv: {} inputs: {} converted, {} failed", total_,
-                                   done_ - failed_, failed_);
-    if (done_ < total_) line += fmt::format(", {} not done", total_ - done_);
+    std::string line = fmt::format("twconv: {} inputs: {} converted, {} failed", total, done_ - failed_, failed_);
+    if (done_ < total) line += fmt::format(", {} not done", total - done_);
     line += fmt::format("; {} in {:.2f} s\n", bytes_text(bytesIn_), seconds);
     std::fputs(line.c_str(), stderr);
 }
 
+// The bar fills by bytes when the inputs' size is known, so that a few
+// large inputs show their progress too; else by inputs.
 void Progress::draw(bool force) {
     if (!bar_) return;
     auto now = std::chrono::steady_clock::now();
-    if (!force && drawn_ && now - lastDraw_ < std::chrono::milliseconds(100) && done_ != total_) return;
+    const bool last = total_ && done_ == *total_;
+    if (!force && drawn_ && now - lastDraw_ < std::chrono::milliseconds(100) && !last) return;
     lastDraw_ = now;
     constexpr std::size_t width = 30;
-    std::size_t filled = total_ == 0 ? width : done_ * width / total_;
-    std::string line = "\r[" + std::string(filled, '#') + std::string(width - filled, '.') + "] "
-                       + fmt::format("{}/{}", done_, total_);
+    std::string line = "\r";
+    if (total_) {
+        std::size_t filled = *total_ == 0 ? width : done_ * width / *total_;
+        if (totalBytes_ != 0 && !last) filled = std::size_t(std::min<uint64_t>(bytesIn_, totalBytes_) * width / totalBytes_);
+        line += "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] "
+                + fmt::format("{}/{}", done_, *total_);
+    } else {
+        line += fmt::format("{} done", done_);
+    }
     if (failed_ != 0) line += fmt::format(", {} failed", failed_);
+    line += ", " + bytes_text(bytesIn_);
+    if (totalBytes_ != 0) line += " of " + bytes_text(totalBytes_);
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     drawn_ = true;

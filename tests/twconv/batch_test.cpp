@@ -43,9 +43,11 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
     return args;
 }
 
-// The timing is the one field that differs between runs.
+// The timing is the one field that differs between runs; the metadata of
+// records has tests of its own.
 std::string without_times(const std::string& s) {
     std::string t = std::regex_replace(s, std::regex("\"ms\":[0-9]+"), "\"ms\":0");
+    t = std::regex_replace(t, std::regex("\"metadata\":(null|\\{[^\n]*?\"module_version\":\"[^\"]*\"\\}),"), "");
     return std::regex_replace(t, std::regex(" in [0-9.]+ s\n"), " in 0 s\n");
 }
 
@@ -227,8 +229,9 @@ TEST(Summary, ProgressBarOnlyOnATerminal) {
     terminal.stderrTerminal = true;
     RunResult r = run_twconv(dir, inputs, terminal);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_THAT(r.err, HasSubstr("\r[##########....................] 1/3"));
-    EXPECT_THAT(r.err, HasSubstr("\r[##############################] 3/3"));
+    // The bar fills by bytes: the first document is the smallest.
+    EXPECT_THAT(r.err, ::testing::ContainsRegex("\r\\[#{1,9}\\.+\\] 1/3, [0-9]+ B of [0-9]+ B"));
+    EXPECT_THAT(r.err, HasSubstr("\r[##############################] 3/3, "));
     EXPECT_THAT(r.err, HasSubstr("\r\033[Ktwconv: 3 inputs: 3 converted, 0 failed;"));
     EXPECT_EQ(run_twconv(dir, with({"-q"}, inputs), terminal).err, "");
 }

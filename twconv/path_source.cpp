@@ -1,0 +1,76 @@
+#include "path_source.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "messages.h"
+
+namespace twconv {
+
+PathSource::PathSource(std::vector<std::string> paths, const std::string& list, bool nul)
+    : paths_(std::move(paths)), end_(nul ? '\0' : '\n') {
+    if (list.empty()) return;
+    listName_ = list == "-" ? "stdin" : shown(list);
+    list_.reset(list == "-" ? ::dup(STDIN_FILENO) : ::open(list.c_str(), O_RDONLY | O_CLOEXEC));
+    if (list_.get() < 0) throw std::system_error(errno, std::generic_category(), listName_);
+    buffer_.resize(64 * 1024);
+}
+
+// Reads more of the list; false at its end.
+bool PathSource::fill() {
+    if (listDone_) return false;
+    for (;;) {
+        ssize_t n = ::read(list_.get(), buffer_.data(), buffer_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::system_error(errno, std::generic_category(), listName_);
+        at_ = 0;
+        size_ = std::size_t(n);
+        if (n == 0) listDone_ = true;
+        return n > 0;
+    }
+}
+
+std::optional<PathEntry> PathSource::next() {
+    if (nextPath_ < paths_.size()) {
+        ++taken_;
+        return PathEntry{std::move(paths_[nextPath_++]), {}, false};
+    }
+    if (list_.get() < 0) return std::nullopt;
+    // One entry: up to its end byte; empty entries are skipped; past
+    // PATH_MAX the rest is skipped, not kept.
+    std::string path;
+    bool tooLong = false;
+    for (;;) {
+        if (at_ == size_ && !fill()) {
+            if (path.empty() && !tooLong) return std::nullopt;
+            break;
+        }
+        const char* begin = buffer_.data() + at_;
+        const char* stop = static_cast<const char*>(std::memchr(begin, end_, size_ - at_));
+        const std::size_t piece = stop != nullptr ? std::size_t(stop - begin) : size_ - at_;
+        if (!tooLong) {
+            if (path.size() + piece >= PATH_MAX) {
+                tooLong = true;
+                path.append(begin, std::min<std::size_t>(piece, PATH_MAX - path.size()));
+            } else {
+                path.append(begin, piece);
+            }
+        }
+        at_ += piece;
+        if (stop == nullptr) continue;
+        ++at_; // the end byte
+        if (!path.empty() || tooLong) break;
+    }
+    ++taken_;
+    PathEntry e{std::move(path), {}, true};
+    if (tooLong) e.error = shown(e.path) + ": a path in " + listName_ + " longer than PATH_MAX (" + std::to_string(PATH_MAX) + " bytes)";
+    return e;
+}
+
+} // namespace twconv
