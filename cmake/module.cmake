@@ -1,24 +1,26 @@
 # libkq_tw.so, the filter module: C ABI only, no C++ runtime, no exported
 # name beyond the list in filter/exports.map.
 add_library(kq_tw_objects OBJECT
-  filter/do_nothing.cpp
-  filter/exported_data.cpp
-  filter/info.cpp
-  filter/proc_record.cpp
-  filter/routine_table.cpp
-  filter/state_block.cpp
-  filter/stream_open.cpp
-  stream/layout_index.cpp
-  stream/local_up.cpp
   stream/tw_stream.cpp
   decoder/bracketed_code.cpp
   decoder/code_line.cpp
   decoder/dot_command.cpp
+  decoder/layout_index.cpp
   decoder/layout_interpreter.cpp
   decoder/line_start.cpp
   decoder/number_reader.cpp
   decoder/ruler.cpp
   decoder/text_decoder.cpp
+  filter/do_nothing.cpp
+  filter/exported_data.cpp
+  filter/info.cpp
+  filter/local_up.cpp
+  filter/proc_record.cpp
+  filter/routine_table.cpp
+  filter/state_block.cpp
+  filter/stream_open.cpp
+  filter/stream_read.cpp
+  filter/stream_seek.cpp
 )
 target_include_directories(kq_tw_objects PUBLIC ${PROJECT_SOURCE_DIR})
 kq_warnings(kq_tw_objects)

@@ -2,7 +2,7 @@
 // every switch.
 #pragma once
 
-#include "filter/output_calls.h"
+#include "core/output_calls.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #include "decoder/bracketed_code.h"
 
+#include "core/output_calls.h"
 #include "decoder/layout_parts.h"
-#include "filter/output_calls.h"
 
 namespace tw {
 

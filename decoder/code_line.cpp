@@ -3,8 +3,8 @@
 //   BL lines per two inches, TS type size, RP spacing (0 single, 1 double).
 #include "decoder/layout_parts.h"
 
+#include "core/output_calls.h"
 #include "decoder/number_reader.h"
-#include "filter/output_calls.h"
 
 namespace tw {
 

@@ -1,6 +1,6 @@
 #include "decoder/dot_command.h"
 
-#include "filter/output_calls.h"
+#include "core/output_calls.h"
 
 namespace tw {
 

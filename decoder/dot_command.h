@@ -1,7 +1,7 @@
 // Command lines: a line that begins with two dots.
 #pragma once
 
-#include "filter/tw_proc.h"
+#include "core/tw_proc.h"
 #include "stream/tw_stream.h"
 
 namespace tw {

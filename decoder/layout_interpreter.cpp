@@ -2,9 +2,9 @@
 // report the layout, seek back to savedPos.
 #include "decoder/layout_interpreter.h"
 
+#include "core/output_calls.h"
+#include "decoder/layout_index.h"
 #include "decoder/layout_parts.h"
-#include "filter/output_calls.h"
-#include "stream/layout_index.h"
 
 namespace tw {
 

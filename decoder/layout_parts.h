@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "filter/tw_proc.h"
+#include "core/tw_proc.h"
 #include "stream/tw_stream.h"
 
 namespace tw {

@@ -2,11 +2,11 @@
 
 #include <string.h>
 
+#include "core/keywords.h"
+#include "core/output_calls.h"
 #include "decoder/dot_command.h"
+#include "decoder/layout_index.h"
 #include "decoder/layout_interpreter.h"
-#include "filter/keywords.h"
-#include "filter/output_calls.h"
-#include "stream/layout_index.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 // line may begin with (layout switch, end of the text body, dot command).
 #pragma once
 
-#include "filter/tw_proc.h"
+#include "core/tw_proc.h"
 #include "stream/tw_stream.h"
 
 namespace tw {

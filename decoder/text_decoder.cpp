@@ -1,14 +1,14 @@
-// VwStreamRead: one read of the text body. It first brings the host's
-// formatting state up to date, then decodes byte by byte until the host
-// stops it at a break, the text body ends, or the input ends.
+// One read of the text body. It first brings the host's formatting state up
+// to date, then decodes byte by byte until the host stops it at a break, the
+// text body ends, or the input ends.
+#include "core/keywords.h"
+#include "core/output_calls.h"
 #include "decoder/attributes.h"
 #include "decoder/bracketed_code.h"
+#include "decoder/layout_index.h"
 #include "decoder/layout_interpreter.h"
 #include "decoder/line_start.h"
-#include "filter/export.h"
-#include "filter/keywords.h"
-#include "filter/output_calls.h"
-#include "stream/layout_index.h"
+#include "decoder/text_decoder.h"
 
 namespace tw {
 
@@ -183,14 +183,15 @@ int32_t decode(TwStream* s, TwProc* p) {
 
 } // namespace
 
+int32_t read_document(TwStream* s, TwProc* p) {
+    if (p->save.firstRead != 0) {
+        first_read(s, p);
+    } else {
+        later_read(s, p);
+    }
+    report_state(p);
+    return decode(s, p);
+}
+
 } // namespace tw
 
-TW_EXPORT int32_t VwStreamRead(TwStream* stream, TwProc* proc) {
-    if (proc->save.firstRead != 0) {
-        tw::first_read(stream, proc);
-    } else {
-        tw::later_read(stream, proc);
-    }
-    tw::report_state(proc);
-    return tw::decode(stream, proc);
-}

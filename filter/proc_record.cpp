@@ -2,8 +2,8 @@
 // service, and the host's set-up (user values, output routines).
 #include <string.h>
 
+#include "core/tw_proc.h"
 #include "filter/export.h"
-#include "filter/tw_proc.h"
 #include "host/host_services.h"
 
 TW_EXPORT TwProc* VwAllocProc(void) {

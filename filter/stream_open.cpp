@@ -2,9 +2,9 @@
 // VwStreamSection reports the document's one section.
 #include <string.h>
 
+#include "core/output_calls.h"
+#include "core/tw_proc.h"
 #include "filter/export.h"
-#include "filter/output_calls.h"
-#include "filter/tw_proc.h"
 
 namespace {
 

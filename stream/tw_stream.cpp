@@ -1,5 +1,8 @@
-// The slow paths of the stream: refill from the host, and seek.
+// The slow paths of the stream (refill from the host, and seek), and its
+// creation and release.
 #include "stream/tw_stream.h"
+
+#include <stdlib.h>
 
 namespace tw {
 
@@ -71,6 +74,33 @@ int seek(TwStream* s, int32_t target) {
     int32_t rc = f->seek(f, 0, t);
     s->bufPos = t;
     return rc == 0 ? 0 : -1;
+}
+
+TwStream* create_stream(HostFile* file, uint32_t size) {
+    TwStream* s = static_cast<TwStream*>(malloc(sizeof(TwStream)));
+    if (s == nullptr) return nullptr;
+    // The size is tried once: a host that configured more than the heap can
+    // give is told by the null stream, never handed a smaller buffer.
+    uint8_t* buffer = static_cast<uint8_t*>(malloc(size));
+    if (buffer == nullptr) {
+        free(s);
+        return nullptr;
+    }
+    s->count = 0;
+    s->filled = 0;
+    s->bufPos = 0;
+    s->cur = buffer; // not used until the first refill sets it
+    s->hostFile = file;
+    s->buffer = buffer;
+    s->bufSize = size;
+    return s;
+}
+
+HostFile* destroy_stream(TwStream* s) {
+    HostFile* file = s->hostFile;
+    free(s->buffer);
+    free(s);
+    return file;
 }
 
 } // namespace tw

@@ -35,6 +35,12 @@ namespace tw {
 
 constexpr int kEnd = -1; // read_byte at end of input or after a host failure
 
+// A stream at position 0 with an empty buffer of `size` bytes over the
+// host's file, both from the heap; null when either allocation fails.
+TwStream* create_stream(HostFile* file, uint32_t size);
+// Frees the buffer and the stream; the host file they read.
+HostFile* destroy_stream(TwStream* s);
+
 int refill(TwStream* s);
 int seek(TwStream* s, int32_t target); // 0, or -1 when the host's Seek failed
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "filter/tw_proc.h"
+#include "core/tw_proc.h"
 #include "memory_host_file.h"
 #include "tw_module.h"
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/tw_proc.h"
 #include "doc_builder.h"
-#include "filter/tw_proc.h"
 #include "memory_service.h"
 #include "record_view.h"
 #include "test_document.h"

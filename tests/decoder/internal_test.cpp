@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/tw_proc.h"
 #include "decoder/bracketed_code.h"
 #include "decoder/layout_interpreter.h"
 #include "decoder/number_reader.h"
 #include "doc_builder.h"
-#include "filter/tw_proc.h"
 #include "memory_host_file.h"
 #include "recorder.h"
 #include "stream/tw_stream.h"

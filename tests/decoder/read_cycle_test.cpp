@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "core/tw_proc.h"
 #include "decoder_cases.h"
-#include "filter/tw_proc.h"
 #include "test_document.h"
 
 namespace kqtest {

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "filter/tw_proc.h"
-#include "stream/layout_index.h"
+#include "core/tw_proc.h"
+#include "decoder/layout_index.h"
 #include "test_stream.h"
 
 namespace kqtest {

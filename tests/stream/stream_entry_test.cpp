@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/tw_proc.h"
 #include "doc_builder.h"
-#include "filter/tw_proc.h"
 #include "host_calls.h"
 #include "option_service.h"
 #include "test_document.h"

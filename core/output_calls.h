@@ -2,7 +2,7 @@
 // routine table, with user1 and user2 always last.
 #pragma once
 
-#include "filter/tw_proc.h"
+#include "core/tw_proc.h"
 
 namespace tw {
 

@@ -1,11 +1,10 @@
 // Building the layout index from the layout table, looking a layout up, and
-// returning to a recorded position with the right window loaded.
-#include "stream/layout_index.h"
+// switching the window of layout numbers it holds.
+#include "decoder/layout_index.h"
 
 #include <string.h>
 
-#include "filter/export.h"
-#include "filter/keywords.h"
+#include "core/keywords.h"
 
 namespace tw {
 
@@ -102,9 +101,3 @@ bool window_switch(TwStream* s, TwProc* p, int16_t n) {
 }
 
 } // namespace tw
-
-TW_EXPORT int32_t VwStreamSeek(TwStream* stream, TwProc* proc) {
-    tw::window_switch(stream, proc, proc->save.layoutNo);
-    tw::seek(stream, proc->save.savedPos);
-    return 0;
-}

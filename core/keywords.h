@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "filter/tw_proc.h"
+#include "core/tw_proc.h"
 
 namespace tw {
 
