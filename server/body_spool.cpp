@@ -1,0 +1,69 @@
+#include "body_spool.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace twserve {
+
+namespace {
+
+const char* temporary_dir() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+} // namespace
+
+BodySpool::~BodySpool() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool BodySpool::append(std::string_view data) {
+    if (fd_ < 0 && memory_.size() + data.size() > memoryLimit_ && !spill()) return false;
+    size_ += data.size();
+    if (fd_ < 0) {
+        memory_.append(data);
+        return true;
+    }
+    return write_all(data);
+}
+
+bool BodySpool::spill() {
+    const char* dir = temporary_dir();
+    fd_ = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        error_ = std::string("cannot make a temporary file in ") + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool ok = write_all(memory_);
+    std::string().swap(memory_);
+    return ok;
+}
+
+bool BodySpool::write_all(std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_ = std::string("cannot write the temporary file: ") + std::strerror(errno);
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+kq::convert::Input BodySpool::input(const std::string& name) {
+    kq::convert::Input in = kq::convert::Input::bytes(memory_.data(), memory_.size());
+    if (fd_ >= 0) {
+        ::lseek(fd_, 0, SEEK_SET);
+        in = kq::convert::Input::fd(fd_);
+    }
+    in.name = name;
+    return in;
+}
+
+} // namespace twserve

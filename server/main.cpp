@@ -1,0 +1,93 @@
+// twserve: converts TotalWord documents over HTTP, in process, on a fixed
+// pool of worker threads.
+#include <kq/convert.h>
+
+#include <malloc.h>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <pthread.h>
+
+#include "access_log.h"
+#include "listen_socket.h"
+#include "options.h"
+#include "service.h"
+#include "token.h"
+
+namespace {
+
+int fail(int code, const std::string& message) {
+    std::fprintf(stderr, "twserve: %s\n", message.c_str());
+    return code;
+}
+
+// Waits until the service is idle or the deadline passes; false when a
+// second signal asked not to wait.
+bool drain(const twserve::Service& service, const sigset_t& signals, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    const timespec tick{0, 20'000'000};
+    while (!service.idle() && std::chrono::steady_clock::now() < deadline)
+        if (sigtimedwait(&signals, nullptr, &tick) > 0) return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int exitCode = twserve::kExitOk;
+    const auto options = twserve::parse_options(argc, argv, exitCode);
+    if (!options) return exitCode;
+
+    // Bodies and outputs are large, short-lived blocks: a fixed threshold
+    // gives them their own mappings and returns them at once, so memory
+    // does not creep up with the requests served.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+
+    // Every thread started from here on blocks these; main waits for them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::optional<std::string> token;
+    if (!options->tokenFile.empty()) {
+        std::string error;
+        token = twserve::read_token_file(options->tokenFile, error);
+        if (!token) return fail(twserve::kExitStartup, error);
+    }
+    twserve::AccessLog log;
+    if (!options->accessLog.empty()) {
+        std::string error;
+        if (!log.open(options->accessLog, error)) return fail(twserve::kExitStartup, error);
+    }
+    std::optional<kq::convert::Converter> converter;
+    try {
+        converter.emplace(options->module);
+    } catch (const std::exception& e) {
+        return fail(twserve::kExitModule, std::string("cannot load the filter module: ") + e.what());
+    }
+
+    std::string bound, error;
+    bool ipv6 = false;
+    const int listenFd = twserve::open_listen_socket(options->host, options->port, bound, ipv6, error);
+    if (listenFd < 0) return fail(twserve::kExitStartup, error);
+    twserve::Service service(*options, *converter, token, log);
+    if (!service.start(listenFd, ipv6, error)) return fail(twserve::kExitStartup, error);
+    std::printf("listening on %s\n", bound.c_str());
+    std::fflush(stdout);
+
+    int signal = 0;
+    while (sigwait(&signals, &signal) != 0) {
+    }
+    service.stop_accepting();
+    if (drain(service, signals, options->grace)) {
+        service.cancel_conversions();
+        // A conversion stops at its next output: a moment is enough.
+        drain(service, signals, std::chrono::milliseconds(2000));
+    }
+    service.stop();
+    return twserve::kExitOk;
+}

@@ -1,0 +1,177 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace twserve {
+
+namespace {
+
+constexpr const char* kFooter = R"(Endpoints:
+  PUT|POST /convert   the document as the body (POST also multipart/form-data
+                      with a "file" field); ?format=text|html|json|markdown|raw
+                      or the Accept header; ?codepage=, ?standalone=, ?commands=,
+                      ?tables=, ?title=
+  GET /health         200 when ready to convert
+  GET /version        versions of the server and the filter module
+  GET /status         counters and latency percentiles as JSON
+  GET /metrics        the same in the Prometheus text format
+Errors are JSON: {"error": "...", "status": N}.
+
+The first line on standard output is "listening on ADDR:PORT".
+SIGTERM and SIGINT stop accepting, finish what is in flight (up to --grace)
+and exit.
+
+Exit codes:
+  0  stopped by SIGTERM or SIGINT
+  1  could not start: the address, the token file or the access log
+  2  usage error: bad options
+  4  the filter module could not be loaded)";
+
+bool usage_error(const std::string& message, int& exitCode) {
+    std::fprintf(stderr, "twserve: %s\nTry 'twserve --help' for more information.\n",
+                 message.c_str());
+    exitCode = kExitUsage;
+    return false;
+}
+
+bool parse_listen(const std::string& text, ServerOptions& o) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+    std::string host = text.substr(0, colon);
+    if (host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const std::string port = text.substr(colon + 1);
+    if (host.empty() || port.size() > 5) return false;
+    unsigned long value = 0;
+    for (char c : port) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (value > 65535) return false;
+    o.host = host;
+    o.port = static_cast<uint16_t>(value);
+    return true;
+}
+
+// Seconds as a decimal number ("10", "0.5") into milliseconds.
+bool parse_seconds(const std::string& text, std::chrono::milliseconds& into) {
+    try {
+        std::size_t used = 0;
+        const double seconds = std::stod(text, &used);
+        if (used != text.size() || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6)
+            return false;
+        into = std::chrono::milliseconds(static_cast<int64_t>(std::llround(seconds * 1000)));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<uint64_t> parse_size(const std::string& text) {
+    std::size_t i = 0;
+    uint64_t value = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        if (value > (UINT64_MAX - 9) / 10) return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+        ++i;
+    }
+    if (i == 0) return std::nullopt;
+    std::string suffix = text.substr(i);
+    for (char& c : suffix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    unsigned shift = 0;
+    if (!suffix.empty() && (suffix[0] == 'K' || suffix[0] == 'M' || suffix[0] == 'G')) {
+        shift = suffix[0] == 'K' ? 10 : suffix[0] == 'M' ? 20 : 30;
+        suffix.erase(0, 1);
+        if (suffix == "IB") suffix = "B";
+    }
+    if (!suffix.empty() && suffix != "B") return std::nullopt;
+    if (shift && value > (UINT64_MAX >> shift)) return std::nullopt;
+    return value << shift;
+}
+
+std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode) {
+    ServerOptions o;
+    std::string listen = "127.0.0.1:8080", maxBytes = "256M", timeout = "60", headerTimeout = "10",
+                minRate = "16K", maxHeader = "16K", spoolAbove = "1M", grace = "30";
+    CLI::App app{"twserve: converts TotalWord documents over HTTP", "twserve"};
+    app.footer(kFooter);
+    app.set_version_flag("--version", std::string("twserve ") + TWSERVE_VERSION);
+    app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free one")
+        ->capture_default_str();
+    app.add_option("--threads", o.threads, "conversions at once (default: the cores)");
+    app.add_option("--max-bytes", maxBytes, "the largest body taken (K, M, G)")->capture_default_str();
+    app.add_option("--timeout", timeout, "seconds per conversion; 0: none")->capture_default_str();
+    app.add_option("--max-queue", o.maxQueue, "requests waiting for a worker")->capture_default_str();
+    app.add_option("--token-file", o.tokenFile,
+                   "every request but /health needs Authorization: Bearer <the file's token>");
+    app.add_option("--access-log", o.accessLog, "one line per request to FILE, - for standard output");
+    app.add_option("--header-timeout", headerTimeout, "seconds for a request's whole header")
+        ->capture_default_str();
+    app.add_option("--io-timeout", o.ioTimeout, "seconds a connection may go without a byte read or written")
+        ->check(CLI::Range(1u, 86400u))->capture_default_str();
+    app.add_option("--min-body-rate", minRate, "bytes per second a body must arrive at")
+        ->capture_default_str();
+    app.add_option("--max-header-bytes", maxHeader, "request line and header fields")
+        ->capture_default_str();
+    app.add_option("--max-connections", o.maxConnections, "connections at once")
+        ->check(CLI::Range(1u, 65536u))->capture_default_str();
+    app.add_option("--spool-above", spoolAbove, "bodies larger go to an unnamed temporary file")
+        ->capture_default_str();
+    app.add_option("--grace", grace, "seconds to finish in-flight requests on SIGTERM or SIGINT")
+        ->capture_default_str();
+    app.add_option("--module", o.module, "the filter module (default: libkq_tw.so beside libkq_host.so)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        exitCode = app.exit(e);
+        return std::nullopt;
+    } catch (const CLI::CallForVersion& e) {
+        exitCode = app.exit(e);
+        return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+        usage_error(e.what(), exitCode);
+        return std::nullopt;
+    }
+    if (!parse_listen(listen, o)) {
+        usage_error("--listen: expected ADDR:PORT, got '" + listen + "'", exitCode);
+        return std::nullopt;
+    }
+    const auto sizeOption = [&](const char* name, const std::string& text, auto& into, uint64_t least) {
+        const auto value = parse_size(text);
+        if (!value || *value < least)
+            return usage_error(std::string(name) + ": expected a size such as 64K or 256M, got '" +
+                                   text + "'", exitCode);
+        into = static_cast<std::remove_reference_t<decltype(into)>>(*value);
+        return true;
+    };
+    const auto secondsOption = [&](const char* name, const std::string& text, auto& into) {
+        if (!parse_seconds(text, into))
+            return usage_error(std::string(name) + ": expected seconds, got '" + text + "'", exitCode);
+        return true;
+    };
+    if (!sizeOption("--max-bytes", maxBytes, o.maxBytes, 1) ||
+        !sizeOption("--min-body-rate", minRate, o.minBodyRate, 0) ||
+        !sizeOption("--max-header-bytes", maxHeader, o.maxHeaderBytes, 256) ||
+        !sizeOption("--spool-above", spoolAbove, o.spoolAbove, 0) ||
+        !secondsOption("--timeout", timeout, o.timeout) ||
+        !secondsOption("--header-timeout", headerTimeout, o.headerTimeout) ||
+        !secondsOption("--grace", grace, o.grace))
+        return std::nullopt;
+    if (o.headerTimeout.count() == 0) {
+        usage_error("--header-timeout must be more than 0", exitCode);
+        return std::nullopt;
+    }
+    if (o.maxHeaderBytes > (1u << 20)) {
+        usage_error("--max-header-bytes: at most 1M", exitCode);
+        return std::nullopt;
+    }
+    if (o.threads == 0) o.threads = std::max(1u, std::thread::hardware_concurrency());
+    return o;
+}
+
+} // namespace twserve

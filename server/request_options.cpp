@@ -1,0 +1,146 @@
+#include "request_options.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+
+namespace twserve {
+
+namespace {
+
+using kq::convert::Format;
+
+struct FormatInfo {
+    std::string_view name;
+    Format format;
+    std::string_view mediaType;
+};
+
+constexpr FormatInfo kFormats[] = {
+    {"text", Format::Text, "text/plain"},
+    {"html", Format::Html, "text/html"},
+    {"json", Format::Json, "application/json"},
+    {"markdown", Format::Markdown, "text/markdown"},
+    {"md", Format::Markdown, "text/markdown"},
+    {"raw", Format::Raw, "text/plain"},
+};
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+const FormatInfo* format_named(std::string_view name) {
+    for (const auto& f : kFormats)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+const FormatInfo* format_of_media_type(std::string_view type) {
+    if (type == "*/*" || type == "text/*") return &kFormats[0];
+    for (const auto& f : kFormats)
+        if (f.mediaType == type && f.format != Format::Raw && f.name != "md") return &f;
+    return nullptr;
+}
+
+// The q value of one Accept item's parameters; 1 when there is none.
+double quality(std::string_view parameters) {
+    while (!parameters.empty()) {
+        const auto semicolon = parameters.find(';');
+        const auto item = trim(parameters.substr(0, semicolon));
+        if (item.size() > 2 && (item[0] == 'q' || item[0] == 'Q') && item[1] == '=')
+            return std::strtod(std::string(item.substr(2)).c_str(), nullptr);
+        if (semicolon == std::string_view::npos) break;
+        parameters.remove_prefix(semicolon + 1);
+    }
+    return 1;
+}
+
+// The format the Accept header prefers most among those it names; the
+// first one wins a tie. nullptr when it names none of them.
+const FormatInfo* negotiate(std::string_view accept) {
+    const FormatInfo* best = nullptr;
+    double bestQ = 0;
+    while (!accept.empty()) {
+        const auto comma = accept.find(',');
+        const auto item = accept.substr(0, comma);
+        const auto semicolon = item.find(';');
+        const auto type = lower(trim(item.substr(0, semicolon)));
+        const double q = semicolon == std::string_view::npos ? 1 : quality(item.substr(semicolon + 1));
+        if (const FormatInfo* f = format_of_media_type(type); f && q > bestQ) {
+            best = f;
+            bestQ = q;
+        }
+        if (comma == std::string_view::npos) break;
+        accept.remove_prefix(comma + 1);
+    }
+    return best;
+}
+
+std::optional<bool> parse_bool(const std::string& value) {
+    const std::string v = lower(value);
+    if (v.empty() || v == "1" || v == "true" || v == "yes" || v == "on") return true;
+    if (v == "0" || v == "false" || v == "no" || v == "off") return false;
+    return std::nullopt;
+}
+
+bool fail(RequestError& error, unsigned status, std::string message) {
+    error.status = status;
+    error.message = std::move(message);
+    return false;
+}
+
+} // namespace
+
+bool parse_conversion_request(const QueryParameters& query, std::string_view accept,
+                              ConversionRequest& request, RequestError& error) {
+    const FormatInfo* format = nullptr;
+    auto& o = request.options;
+    for (const auto& [key, value] : query) {
+        if (key == "format") {
+            format = format_named(lower(value));
+            if (!format)
+                return fail(error, 400, "unknown format '" + value +
+                                            "': expected text, html, json, markdown or raw");
+        } else if (key == "codepage") {
+            char* end = nullptr;
+            const long cp = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || !kq::convert::is_known_codepage(static_cast<int>(cp)))
+                return fail(error, 400, "unknown codepage '" + value + "': expected 437, 850 or 1252");
+            o.codepage = static_cast<int>(cp);
+        } else if (key == "standalone" || key == "tables") {
+            const auto flag = parse_bool(value);
+            if (!flag) return fail(error, 400, key + ": expected true or false, got '" + value + "'");
+            (key == "tables" ? o.tables : o.standalone) = *flag;
+        } else if (key == "commands") {
+            if (value != "drop" && value != "keep")
+                return fail(error, 400, "commands: expected drop or keep, got '" + value + "'");
+            o.commands = value == "keep" ? kq::convert::Commands::Keep : kq::convert::Commands::Drop;
+        } else if (key == "title") {
+            o.title = value;
+        } else {
+            return fail(error, 400, "unknown parameter '" + key + "'");
+        }
+    }
+    if (!format) {
+        format = trim(accept).empty() ? &kFormats[0] : negotiate(accept);
+        if (!format)
+            return fail(error, 406, "the Accept header names no format of this server: text/plain, "
+                                    "text/html, application/json or text/markdown");
+    }
+    if (o.standalone && format->format != Format::Html)
+        return fail(error, 400, "standalone applies to format=html only");
+    o.format = format->format;
+    request.mediaType = std::string(format->mediaType) + "; charset=utf-8";
+    request.formatName = format->name == "md" ? "markdown" : std::string(format->name);
+    return true;
+}
+
+} // namespace twserve
