@@ -73,12 +73,15 @@ class Server:
         """/status once ready(status) holds, or the last one read when the time
         is up. A request's counters are updated just after its response is
         sent, so a client can be a moment ahead of them."""
-        deadline = time.monotonic() + timeout * SLOW
-        while True:
-            status = json.loads(self.request("GET", "/status")[2])
-            if ready(status) or time.monotonic() > deadline:
-                return status
-            time.sleep(0.02)
+        last = None
+
+        def read():
+            nonlocal last
+            last = json.loads(self.request("GET", "/status")[2])
+            return ready(last)
+
+        wait_for(read, timeout)
+        return last
 
     def rss_kib(self):
         with open(f"/proc/{self.process.pid}/status") as f:
@@ -103,6 +106,16 @@ class Server:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.communicate()
+
+
+def wait_for(ready, timeout=10.0):
+    """ready()'s value once it is true, or its last value when the time is up."""
+    deadline = time.monotonic() + timeout * SLOW
+    while True:
+        value = ready()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(0.02)
 
 
 def _read_line(stream, timeout):

@@ -151,9 +151,14 @@ class Token(unittest.TestCase):
         marker = "/nowhere-for-the-log"
         self.server.request("GET", marker, headers={"Authorization": "Bearer " + self.TOKEN})
         self.server.request("GET", marker + "?x=1")
-        with open(self.log) as f:
-            lines = [line for line in f if marker in line]
-        self.assertEqual(len(lines), 2)
+        def logged():
+            with open(self.log) as f:
+                lines = [line for line in f if marker in line]
+            return lines if len(lines) >= 2 else None
+
+        # A request's line is written just after its response is sent.
+        lines = harness.wait_for(logged)
+        self.assertEqual(len(lines or []), 2)
         for line in lines:
             self.assertIn('"GET ' + marker + '" 404 ', line)
         with open(self.log) as f:
