@@ -5,21 +5,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/format.h"
 #include "core/tw_proc.h"
 
 namespace tw {
-
-enum Keyword {
-    kKeywordLayoutTag = 0, // ";MR"
-    kKeywordSignature = 1, // "LIFETREE"
-    kKeywordLayout = 2,    // "..LAYOUT"
-    kKeywordTwfmt = 3,     // "..TWFMT "
-    kKeywordLytPlus = 4,   // "..LYT ++"
-    kKeywordDotDot = 5,    // ".."
-    kKeywordLytSpace = 6,  // "..LYT "
-};
-
-constexpr int kKeywordSize = 10;
 
 // Look-ahead bytes stand for themselves; the end of input stands as 0xFF.
 inline uint8_t lookahead_byte(int b) { return b < 0 ? 0xFF : static_cast<uint8_t>(b); }

@@ -2,6 +2,7 @@
 // routine table, with user1 and user2 always last.
 #pragma once
 
+#include "core/format.h"
 #include "core/tw_proc.h"
 
 namespace tw {
@@ -44,7 +45,7 @@ inline void put_font_size(TwProc* p, uint16_t size) {
 
 // Reports spacing * lineHeight / 120, in unsigned 32-bit arithmetic.
 inline void put_spacing(TwProc* p) {
-    uint32_t value = p->save.spacing * p->save.lineHeight / 120u;
+    uint32_t value = p->save.spacing * p->save.lineHeight / kSingleSpacing;
     routine<SoPutSpacingFn>(p, SO_PUTSPACING)(3, value, 0, 0, p->user1, p->user2);
 }
 

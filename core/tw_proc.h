@@ -8,11 +8,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/format.h"
 #include "host/filter_entry.h"
 #include "host/output_routines.h"
 
-constexpr int kLayoutSlots = 200;  // layout numbers held by one window
-constexpr int kWindowCount = 5;    // windows of 200 layout numbers
 constexpr int kTabEntries = 64;    // 32 pairs (position, marker byte)
 constexpr int kMaxTabStops = 30;   // pairs 0..29
 constexpr int kFirstLinePair = 30; // tabs[60], tabs[61]
@@ -35,8 +34,8 @@ struct TwSave {
     uint32_t spacing;    // 1/120 of the line height; 120 is single spacing
     uint8_t firstRead;   // 1 until the first read has built the layout index
     const char* keywords;              // TwInit: every marker is compared through it
-    int32_t layoutOffsets[kLayoutSlots]; // offset just after a definition's tag; 0 = none
-    int32_t windowStarts[kWindowCount];  // where each window's table entries are scanned from
+    int32_t layoutOffsets[tw::kLayoutSlots]; // offset just after a definition's tag; 0 = none
+    int32_t windowStarts[tw::kWindowCount]; // where each window's table entries are scanned from
     int16_t windowBase;                  // first layout number of the window held
     int16_t tabs[kTabEntries];           // pairs 0..29 stops then (-1,-1); pair 30 first line
     uint8_t reserved[TW_SAVE_SIZE - 998]; // zero from VwAllocProc on, never written

@@ -9,12 +9,12 @@ namespace tw {
 // The flag of each attribute code the format knows.
 inline uint8_t& attribute_flag(TwSave& v, int code) {
     switch (code) {
-    case 2: return v.attr2On;
-    case 4: return v.attr4On;
-    case 8: return v.attr8On;
-    case 10: return v.attr10On;
-    case 11: return v.attr11On;
-    default: return v.attr12On;
+    case SO_ATTR_BOLD: return v.attr2On;
+    case SO_ATTR_ITALIC: return v.attr4On;
+    case SO_ATTR_UNDERLINE: return v.attr8On;
+    case SO_ATTR_SUPERSCRIPT: return v.attr10On;
+    case SO_ATTR_SUBSCRIPT: return v.attr11On;
+    default: return v.attr12On; // SO_ATTR_STRIKETHROUGH
     }
 }
 

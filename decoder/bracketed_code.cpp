@@ -1,5 +1,6 @@
 #include "decoder/bracketed_code.h"
 
+#include "core/format.h"
 #include "core/output_calls.h"
 #include "decoder/layout_parts.h"
 
@@ -7,7 +8,6 @@ namespace tw {
 
 namespace {
 
-constexpr int kBracket = 0x08;
 constexpr int16_t kTabPairs = kTabEntries / 2;
 
 // The indents of a paragraph that hangs at the stop the line's last tab
@@ -24,24 +24,24 @@ void indent_at_tab(TwProc* p, int16_t tabCount) {
 void skip_to_bracket(TwStream* s) {
     int b;
     do b = read_byte(s);
-    while (b != kBracket && b != kEnd);
+    while (b != kByteBracket && b != kEnd);
 }
 
 } // namespace
 
 void bracketed_code(TwStream* s, TwProc* p, int16_t tabCount) {
     int t = read_byte(s);
-    if (t == 0x04) {
+    if (t == kCodeIndent) {
         t = read_byte(s);
-        if (t == 0x03) {
+        if (t == kCodeIndentSecond) {
             indent_at_tab(p, tabCount);
             skip_to_bracket(s);
             return;
         }
     }
-    if (t == 0x05 && read_byte(s) == 0x02) {
+    if (t == kCodeFontSize && read_byte(s) == kCodeFontSizeSecond) {
         int size = read_byte(s);
-        if (read_byte(s) == 0x05 && size != kEnd) {
+        if (read_byte(s) == kCodeFontSize && size != kEnd) {
             p->save.fontSize = static_cast<uint16_t>(size);
             put_font_size(p, p->save.fontSize);
         }

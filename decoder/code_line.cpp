@@ -68,7 +68,7 @@ CodeLineResult read_code_line(TwStream* s, TwProc* p) {
     FdMode fd = FdMode::Unset;
     for (;;) {
         int b = read_byte(s);
-        if (b == kCR || b == kEnd) return r;
+        if (b == kByteCR || b == kEnd) return r;
         if (b == ';') continue;
 
         int c = read_byte(s);

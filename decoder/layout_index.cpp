@@ -4,19 +4,17 @@
 
 #include <string.h>
 
+#include "core/format.h"
 #include "core/keywords.h"
 
 namespace tw {
 
 namespace {
 
-constexpr int kEndOfFileMark = 0x1A;
-constexpr int32_t kLastIndexedNumber = 996; // an entry numbered above ends the scan
-
 // The window of a layout number, or -1 for 1000 and above.
 int window_of(int32_t n) {
-    if (n <= 199) return 0;
-    if (n >= 1000) return -1;
+    if (n <= kLayoutSlots - 1) return 0;
+    if (n >= kFirstUnwindowedNumber) return -1;
     return n / kLayoutSlots;
 }
 
@@ -52,7 +50,7 @@ void build_layout_index(TwStream* s, TwProc* p, int window) {
     for (;;) {
         at = position(s);
         int b = read_byte(s);
-        if (b == kEnd || b == kEndOfFileMark) break;
+        if (b == kEnd || b == kByteEndOfFile) break;
         if (b != 'L') continue;
         // Bytes inside an entry are entry bytes, 0x1A and the end of input too.
         if (read_byte(s) != 'Y') continue;

@@ -4,12 +4,11 @@
 
 #include <stdint.h>
 
+#include "core/format.h"
 #include "core/tw_proc.h"
 #include "stream/tw_stream.h"
 
 namespace tw {
-
-constexpr int kCR = 0x0D;
 
 struct RulerResult {
     int tabStops;      // pairs stored, at most 30
@@ -34,7 +33,7 @@ inline int32_t add_twips(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 inline int32_t right_indent(const TwSave& v) {
-    return static_cast<int32_t>(12240u - static_cast<uint32_t>(v.rightEdge));
+    return static_cast<int32_t>(static_cast<uint32_t>(kPageWidthTwips) - static_cast<uint32_t>(v.rightEdge));
 }
 
 } // namespace tw

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "core/format.h"
 #include "core/keywords.h"
 #include "core/output_calls.h"
 #include "decoder/dot_command.h"
@@ -12,11 +13,10 @@ namespace tw {
 
 namespace {
 
-constexpr int kSpaceTwips = 144;
 constexpr int32_t kMaxIndent = INT16_MAX; // the indent of a long run stays here
-constexpr int kMarkerBytes = 8;
-constexpr int kLytBytes = 6;
-constexpr int kNumberFieldBytes = 3;
+constexpr int kMarkerBytes = sizeof kLayoutSwitch - 1; // "..LAYOUT", "..TWFMT " and "..LYT ++"
+constexpr int kLytBytes = 6;                           // "..LYT "
+constexpr int kNumberFieldBytes = kSwitchNumberBytes;
 
 // Dot test: two dots begin a command line.
 int dot_test(TwStream* s, TwProc* p, int b) {

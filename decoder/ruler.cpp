@@ -6,8 +6,6 @@ namespace tw {
 
 namespace {
 
-constexpr int kColumnTwips = 144;
-
 // A position digit: "0".."9" count 0..9, "A".."F" 10..15 (the byte as a
 // signed 8-bit value; a missing digit counts as NUL, -48).
 int digit_value(uint8_t t) {
@@ -45,7 +43,7 @@ RulerResult read_ruler(TwStream* s, TwProc* p) {
     RulerResult r = {0, false, false};
     for (;;) {
         int b = read_byte(s);
-        if (b == kCR) return r;
+        if (b == kByteCR) return r;
         if (b == kEnd) break;
         if (r.tabStops == kMaxTabStops) continue; // full: pass over the rest of the ruler
         if (!is_tab_marker(b) && b != '#' && b != '\\' && b != '/' && b != '@') continue;

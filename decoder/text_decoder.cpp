@@ -1,6 +1,7 @@
 // One read of the text body. It first brings the host's formatting state up
 // to date, then decodes byte by byte until the host stops it at a break, the
 // text body ends, or the input ends.
+#include "core/format.h"
 #include "core/keywords.h"
 #include "core/output_calls.h"
 #include "decoder/attributes.h"
@@ -14,8 +15,7 @@ namespace tw {
 
 namespace {
 
-constexpr int kSignaturePluses = 3;
-constexpr int kSignatureWordBytes = 8;
+constexpr int kSignatureWordBytes = sizeof kSignatureWord - 1;
 
 // Three plus signs and "LIFETREE". A byte that breaks a run of plus signs is
 // not looked at again; after a failed word the scan goes on after its bytes.
@@ -62,7 +62,8 @@ void later_read(TwStream* s, TwProc* p) {
 // host's state is complete wherever the read begins.
 void report_state(TwProc* p) {
     const TwSave& v = p->save;
-    static constexpr int kReportOrder[] = {2, 12, 4, 11, 10, 8};
+    static constexpr int kReportOrder[] = {SO_ATTR_BOLD,      SO_ATTR_STRIKETHROUGH, SO_ATTR_ITALIC,
+                                           SO_ATTR_SUBSCRIPT, SO_ATTR_SUPERSCRIPT,   SO_ATTR_UNDERLINE};
     for (int code : kReportOrder) {
         if (attribute_on(v, code)) put_attribute(p, code, true);
     }
@@ -70,8 +71,8 @@ void report_state(TwProc* p) {
     put_spacing(p);
 }
 
-// 0x18 and 0x19 never leave attributes 10 and 11 on together: each first
-// switches the other one's attribute off, else toggles its own.
+// Superscript and subscript are never on together: each byte first switches
+// the other one's attribute off, else toggles its own.
 void attribute_pair(TwProc* p, int own, int other) {
     TwSave& v = p->save;
     if (attribute_on(v, other)) {
@@ -82,7 +83,8 @@ void attribute_pair(TwProc* p, int own, int other) {
 }
 
 void paragraph_end_attributes(TwProc* p) {
-    static constexpr int kOffOrder[] = {11, 10, 4, 8, 2, 12};
+    static constexpr int kOffOrder[] = {SO_ATTR_SUBSCRIPT, SO_ATTR_SUPERSCRIPT, SO_ATTR_ITALIC,
+                                        SO_ATTR_UNDERLINE, SO_ATTR_BOLD,        SO_ATTR_STRIKETHROUGH};
     for (int code : kOffOrder) {
         if (attribute_on(p->save, code)) switch_attribute(p, code, false);
     }
@@ -113,7 +115,7 @@ int text_run(TwStream* s, TwProc* p, int b, uint16_t& charCount) {
             s->count = count;
             s->cur = cur;
         }
-        if (b < 0x20) return b;
+        if (b < kFirstTextByte) return b;
     }
 }
 
@@ -129,7 +131,7 @@ int32_t decode(TwStream* s, TwProc* p) {
             b = line_start(s, p, b);
             if (b == kEndRead) return 0;
         }
-        if (b >= 0x20) { // text
+        if (b >= kFirstTextByte) { // text
             b = text_run(s, p, b, charCount);
             continue;
         }
@@ -137,13 +139,13 @@ int32_t decode(TwStream* s, TwProc* p) {
         case kEnd:
             put_end_break(p);
             return -1;
-        case 0x00: put_special_char(p, SO_SPECIAL_NUL); break;
-        case 0x08: bracketed_code(s, p, tabCount); break;
-        case 0x09: // tab
+        case kByteNul: put_special_char(p, SO_SPECIAL_NUL); break;
+        case kByteBracket: bracketed_code(s, p, tabCount); break;
+        case kByteTab:
             ++tabCount;
             put_special_char(p, SO_SPECIAL_TAB);
             break;
-        case 0x0A: { // line feed: a break before any text of the paragraph, else a space
+        case kByteLineFeed: { // a break before any text of the paragraph, else a space
             bool broke = charCount == 0;
             if (broke) {
                 if (put_break_stops(p)) return 0;
@@ -159,8 +161,8 @@ int32_t decode(TwStream* s, TwProc* p) {
             lineStart = broke;
             continue; // b is the next byte to decode
         }
-        case 0x12: toggle_attribute(p, 2); break;
-        case 0x14: // paragraph end and its two bytes
+        case kByteBold: toggle_attribute(p, SO_ATTR_BOLD); break;
+        case kByteParagraphEnd: // and its two bytes
             read_byte(s);
             read_byte(s);
             paragraph_end_attributes(p);
@@ -169,12 +171,12 @@ int32_t decode(TwStream* s, TwProc* p) {
             charCount = 0;
             lineStart = true;
             break;
-        case 0x16: put_special_char(p, SO_SPECIAL_0x16); break;
-        case 0x18: attribute_pair(p, 11, 10); break;
-        case 0x19: attribute_pair(p, 10, 11); break;
-        case 0x1C: toggle_attribute(p, 12); break;
-        case 0x1D: toggle_attribute(p, 8); break;
-        case 0x1F: toggle_attribute(p, 4); break;
+        case kByte0x16: put_special_char(p, SO_SPECIAL_0x16); break;
+        case kByteSubscript: attribute_pair(p, SO_ATTR_SUBSCRIPT, SO_ATTR_SUPERSCRIPT); break;
+        case kByteSuperscript: attribute_pair(p, SO_ATTR_SUPERSCRIPT, SO_ATTR_SUBSCRIPT); break;
+        case kByteStrikethrough: toggle_attribute(p, SO_ATTR_STRIKETHROUGH); break;
+        case kByteUnderline: toggle_attribute(p, SO_ATTR_UNDERLINE); break;
+        case kByteItalic: toggle_attribute(p, SO_ATTR_ITALIC); break;
         default: break; // 0x01-0x07, 0x0B-0x11, 0x13, 0x15, 0x17, 0x1A, 0x1B, 0x1E: nothing
         }
         b = read_byte(s);

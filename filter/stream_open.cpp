@@ -2,6 +2,7 @@
 // VwStreamSection reports the document's one section.
 #include <string.h>
 
+#include "core/format.h"
 #include "core/output_calls.h"
 #include "core/tw_proc.h"
 #include "filter/export.h"
@@ -16,12 +17,12 @@ void set_values_at_open(TwSave& s) {
     s.attr2On = s.attr12On = s.attr4On = s.attr11On = s.attr10On = s.attr8On = 0;
     s.layoutNo = 1;
     s.leftIndent = 0;
-    s.rightEdge = 9360; // 6.5 inches
+    s.rightEdge = tw::kOpenRightEdge;
     s.justifyOn = 0;
     s.alignment = 1;
     s.fontSize = 0;
-    s.lineHeight = 240; // 1/6 inch
-    s.spacing = 120;
+    s.lineHeight = tw::kOpenLineHeight;
+    s.spacing = tw::kSingleSpacing;
     s.firstRead = 1;
     s.keywords = TwInit;
     s.windowBase = 0;

@@ -28,11 +28,23 @@ enum SoRoutineId {
 
 /* SoPutFormat selectors. */
 enum SoFormatSelector {
-    SO_FORMAT_ATTRIBUTE = 8,  /* (code 2/4/8/10/11/12, 1 on or 0 off, 0) */
+    SO_FORMAT_ATTRIBUTE = 8,  /* (SoAttributeCode, 1 on or 0 off, 0) */
     SO_FORMAT_ALIGNMENT = 12, /* (1 left, 2 right, 3 centre, 4 justified, 0, 0) */
     SO_FORMAT_INDENTS = 13,   /* (left, 12240 - right edge, first line), twips */
     SO_FORMAT_TABS_BEGIN = 21,
     SO_FORMAT_TABS_END = 23
+};
+
+/* Character attribute codes: the first value of SoPutFormat selector 8.
+ * The names are how the reference host shows them (twconv's HTML and JSON);
+ * 10 and 11 are never on together. */
+enum SoAttributeCode {
+    SO_ATTR_BOLD = 2,
+    SO_ATTR_ITALIC = 4,
+    SO_ATTR_UNDERLINE = 8,
+    SO_ATTR_SUPERSCRIPT = 10,
+    SO_ATTR_SUBSCRIPT = 11,
+    SO_ATTR_STRIKETHROUGH = 12
 };
 
 enum SoSpecialChar {

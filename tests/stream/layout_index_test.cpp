@@ -59,7 +59,7 @@ protected:
         if (window != 0) stream->seek(proc.save.windowStarts[window]);
         tw::build_layout_index(&stream->s, &proc, window);
         Slots slots;
-        for (int i = 0; i < kLayoutSlots; ++i)
+        for (int i = 0; i < tw::kLayoutSlots; ++i)
             if (proc.save.layoutOffsets[i] != 0) slots[i] = proc.save.layoutOffsets[i];
         return slots;
     }
@@ -291,7 +291,7 @@ struct OffsetCase {
 
 TEST(LayoutOffset, MapsNumbersOntoTheSlotsOfTheWindowHeld) {
     TwProc proc{};
-    for (int i = 0; i < kLayoutSlots; ++i) proc.save.layoutOffsets[i] = 1000 + i;
+    for (int i = 0; i < tw::kLayoutSlots; ++i) proc.save.layoutOffsets[i] = 1000 + i;
     proc.save.windowStarts[0] = 9999; // next to the slots: never taken for one
     const OffsetCase cases[] = {
         {0, 1, 0},      {0, 199, 198},  {0, 200, 199},  {0, 0, -1},     {0, -1, -1},
