@@ -41,20 +41,10 @@ def _record_options(format: str, codepage: int, commands: str, tables: bool, max
     return arguments
 
 
-def _error_record(path: str, error: str) -> str:
-    return json.dumps({"path": path, "status": "error", "error": error, "bytes_in": 0, "chars_out": 0,
-                       "ms": 0, "content": None}, ensure_ascii=False, separators=(",", ":"))
-
-
 def _partition_lines(paths: List[str], arguments: Dict[str, Any], jobs: int) -> List[str]:
     """The jsonl record lines of one partition's documents, in its order."""
-    lines = []
-    for path, result in zip(paths, kq_tw.convert_all(paths, jobs=jobs, **arguments)):
-        if result.content:
-            lines.append(result.content.rstrip("\n"))
-        else:
-            lines.append(_error_record(path, result.error or result.status))
-    return lines
+    # A jsonl Result's content is its record, for a failed document too.
+    return [result.content.rstrip("\n") for result in kq_tw.convert_all(paths, jobs=jobs, **arguments)]
 
 
 def _lines_bag(paths: Iterable[PathLike], arguments: Dict[str, Any], npartitions: Optional[int],

@@ -25,6 +25,7 @@ FORMATS = {
     "html-standalone": ({"format": "html", "standalone": True}, ["-t", "html", "-s"]),
     "html-no-tables": ({"format": "html", "tables": False}, ["-t", "html", "--no-tables"]),
     "json": ({"format": "json"}, ["-t", "json"]),
+    "jsonl": ({"format": "jsonl"}, ["-t", "jsonl", "-q"]),
     "raw": ({"format": "raw"}, ["-t", "raw"]),
     "text-850": ({"format": "text", "codepage": 850}, ["-t", "text", "--codepage", "850"]),
 }
