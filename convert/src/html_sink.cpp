@@ -36,16 +36,29 @@ std::string points(int32_t twips) {
     return fmt::format("{}{}.{:02}pt", sign, t / 20, hundredths);
 }
 
-void escape(std::string& out, std::string_view s) {
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
+// The entity of a byte that HTML text cannot hold as itself, or nullptr.
+const char* entity(char c) {
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return nullptr;
     }
+}
+
+// Runs of bytes that need no entity are appended whole.
+void escape(std::string& out, std::string_view s) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char* e = entity(s[i]);
+        if (e == nullptr) [[likely]]
+            continue;
+        out.append(s.data() + run, i - run);
+        out += e;
+        run = i + 1;
+    }
+    out.append(s.data() + run, s.size() - run);
 }
 
 // The tab stops as a data-tab-stops attribute: kind (decimal with its

@@ -1,5 +1,7 @@
 #include "json_text.h"
 
+#include <array>
+
 #include <fmt/format.h>
 
 namespace kq::convert::detail {
@@ -21,6 +23,17 @@ void escape_byte(std::string& out, char c) {
     }
 }
 
+// The bytes a JSON string cannot hold as themselves: '"', '\\' and the
+// controls below 0x20.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[std::size_t(c)] = true;
+    t['"'] = t['\\'] = true;
+    return t;
+}();
+
+bool escaped(char c) { return kEscaped[static_cast<unsigned char>(c)]; }
+
 // Length of the well-formed UTF-8 sequence at s[i], or 0.
 std::size_t sequence_length(std::string_view s, std::size_t i) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -37,23 +50,38 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
 
 } // namespace
 
+// Runs of bytes that need no escape are appended whole.
 void append_json_escaped(std::string& out, std::string_view s) {
-    for (char c : s) escape_byte(out, c);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!escaped(s[i])) [[likely]]
+            continue;
+        out.append(s.data() + run, i - run);
+        escape_byte(out, s[i]);
+        run = i + 1;
+    }
+    out.append(s.data() + run, s.size() - run);
 }
 
 void append_json_escaped_lossy(std::string& out, std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = sequence_length(s, i);
-        if (n == 0) {
-            out += "\uFFFD";
+    std::size_t run = 0, i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80 && !escaped(s[i])) [[likely]] {
             ++i;
-        } else if (n == 1) {
-            escape_byte(out, s[i++]);
-        } else {
-            out.append(s.substr(i, n));
-            i += n;
+            continue;
         }
+        const std::size_t n = b < 0x80 ? 1 : sequence_length(s, i);
+        if (n > 1) {
+            i += n; // well-formed: part of the run
+            continue;
+        }
+        out.append(s.data() + run, i - run);
+        if (n == 0) out += "\uFFFD";
+        else escape_byte(out, s[i]);
+        run = ++i;
     }
+    out.append(s.data() + run, s.size() - run);
 }
 
 std::string json_string(std::string_view s) {

@@ -9,38 +9,34 @@ namespace {
 
 class TextSink final : public FormatSink {
 public:
-    TextSink(Writer& out, const CodePage& cp) : FormatSink(out), cp_(cp) {}
+    TextSink(Writer& out, const CodePage& cp) : FormatSink(out), cp_(cp), lineEnd_(out.position()) {}
 
     void on_char(uint16_t ch) override {
         const CodePage::Utf8& c = cp_.encoded(ch);
         out_.write_padded(c.bytes, c.size);
-        lineOpen_ = true;
     }
     SoPutCharFn put_char_routine() const noexcept override {
         return &kq::direct_put_char<TextSink>;
     }
     void on_special_char(int32_t code) override {
         switch (code) {
-        case SO_SPECIAL_TAB: put("\t"); break;
-        case SO_SPECIAL_PAGE: put("\f"); break;
-        case SO_SPECIAL_0x16: put("\u00A0"); break; // a space that does not break
+        case SO_SPECIAL_TAB: out_.write("\t"); break;
+        case SO_SPECIAL_PAGE: out_.write("\f"); break;
+        case SO_SPECIAL_0x16: out_.write("\u00A0"); break; // a space that does not break
         default: break;                            // 6 (a NUL byte) carries no text
         }
     }
     bool on_break(int32_t kind, int32_t) override {
-        if (kind == SO_BREAK_TEXT || lineOpen_) out_.write("\n");
-        lineOpen_ = false;
+        // A line end for every break in the text, and at the end only when
+        // something was written since the last one.
+        if (kind == SO_BREAK_TEXT || out_.position() != lineEnd_) out_.write("\n");
+        lineEnd_ = out_.position();
         return false;
     }
 
 private:
-    void put(std::string_view s) {
-        out_.write(s);
-        lineOpen_ = true;
-    }
-
     const CodePage& cp_;
-    bool lineOpen_ = false; // something written since the last line end
+    uint64_t lineEnd_; // the writer's position after the last line end
 };
 
 } // namespace

@@ -16,29 +16,29 @@ Writer::Writer(Chunk chunk, std::string name) : chunk_(std::move(chunk)), name_(
 void Writer::flush() { flush_buffer(); }
 
 uint64_t Writer::count_chars(const char* data, std::size_t size) noexcept {
-    uint64_t n = 0;
-    for (std::size_t i = 0; i < size; ++i) n += (static_cast<unsigned char>(data[i]) & 0xC0) != 0x80;
-    return n;
+    // Eight bytes at a time: a continuation byte is 10xxxxxx, so its top
+    // bit is set and the one below it clear.
+    constexpr uint64_t kTopBits = 0x8080808080808080u, kOnes = 0x0101010101010101u;
+    uint64_t continuations = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, sizeof w);
+        const uint64_t marks = (w & ~(w << 1) & kTopBits) >> 7; // 1 in each continuation byte
+        continuations += (marks * kOnes) >> 56;
+    }
+    for (; i < size; ++i) continuations += (static_cast<unsigned char>(data[i]) & 0xC0) == 0x80;
+    return size - continuations;
 }
 
 void Writer::flush_buffer() {
-    chars_ += count_chars(buffer_, used_);
     write_all(buffer_, used_);
     used_ = 0;
 }
 
-void Writer::flush_then_write(std::string_view bytes) {
-    flush_buffer();
-    write(bytes);
-}
-
-void Writer::write_through(std::string_view bytes) {
-    chars_ += count_chars(bytes.data(), bytes.size());
-    write_all(bytes.data(), bytes.size());
-}
-
 void Writer::write_all(const char* data, std::size_t size) {
     if (size == 0) return;
+    flushed_ += size;
     if (string_ != nullptr) {
         string_->append(data, size);
     } else if (chunk_) {

@@ -33,34 +33,40 @@ public:
     void write(std::string_view bytes) {
         if (bytes.size() > kCapacity - used_) {
             flush_buffer();
-            if (bytes.size() >= kCapacity) return write_through(bytes);
+            if (bytes.size() >= kCapacity) {
+                write_all(bytes.data(), bytes.size());
+                chars_ += count_chars(bytes.data(), bytes.size());
+                return;
+            }
         }
         bytes.copy(buffer_ + used_, bytes.size());
         used_ += bytes.size();
+        chars_ += count_chars(bytes.data(), bytes.size());
     }
-    // Appends the first `size` of the four bytes at `padded` (size <= 4) with
-    // one fixed-size copy: the path of single characters.
+    // Appends one character, the first `size` of the four bytes at `padded`
+    // (size <= 4), with one fixed-size copy: the path of single characters.
     void write_padded(const char (&padded)[4], std::size_t size) {
-        if (kCapacity - used_ < sizeof padded) [[unlikely]]
-            return flush_then_write({padded, size});
+        if (kCapacity - used_ < sizeof padded) [[unlikely]] flush_buffer();
         std::memcpy(buffer_ + used_, padded, sizeof padded);
         used_ += size;
+        ++chars_;
     }
     // Writes what is buffered; throws OutputError.
     void flush();
 
-    // Unicode characters written so far, buffered ones included.
-    uint64_t chars() const noexcept { return chars_ + count_chars(buffer_, used_); }
+    // Unicode characters written so far, buffered ones included: counted as
+    // they are written.
+    uint64_t chars() const noexcept { return chars_; }
+    // Bytes written so far, buffered ones included.
+    uint64_t position() const noexcept { return flushed_ + used_; }
     const std::string& name() const noexcept { return name_; }
 
 private:
     static constexpr std::size_t kCapacity = 64 * 1024;
     // The UTF-8 bytes that begin a character.
     static uint64_t count_chars(const char* data, std::size_t size) noexcept;
+    // Out of line, so that the usual paths stay short.
     void flush_buffer();
-    // Out of line, so that the usual path of write_padded stays short.
-    void flush_then_write(std::string_view bytes);
-    void write_through(std::string_view bytes);
     void write_all(const char* data, std::size_t size);
     void write_fd(const char* data, std::size_t size);
 
@@ -69,6 +75,7 @@ private:
     Chunk chunk_;
     std::string name_;
     std::size_t used_ = 0;
+    uint64_t flushed_ = 0;
     uint64_t chars_ = 0;
     char buffer_[kCapacity];
 };
