@@ -79,12 +79,12 @@ void append_utf8(std::string& out, char16_t c) {
 }
 
 CodePage::CodePage(const char16_t* high) {
-    for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned b = 0; b <= 256; ++b) {
         std::string s;
-        append_utf8(s, b < 0x80 ? char16_t(b) : high[b - 0x80]);
+        append_utf8(s, b == 256 ? u'\uFFFD' : b < 0x80 ? char16_t(b) : high[b - 0x80]);
         Utf8& e = table_[b];
         s.copy(e.bytes, sizeof e.bytes);
-        e.size = uint8_t(s.size());
+        e.size = uint32_t(s.size());
     }
 }
 

@@ -17,15 +17,15 @@ public:
 
     // A character's UTF-8 form: one to three bytes, padded to four so that
     // it can be copied in one move.
-    struct Utf8 {
+    struct alignas(8) Utf8 {
         char bytes[4];
-        uint8_t size;
+        uint32_t size;
     };
 
     // The UTF-8 form of a document byte; a byte the code page leaves
     // undefined becomes U+FFFD.
     const Utf8& encoded(uint16_t byte) const noexcept {
-        return byte < 256 ? table_[byte] : kReplacement;
+        return table_[byte < 256 ? byte : 256];
     }
     std::string_view utf8(uint16_t byte) const noexcept {
         const Utf8& e = encoded(byte);
@@ -33,9 +33,9 @@ public:
     }
 
 private:
-    static constexpr Utf8 kReplacement{{'\xEF', '\xBF', '\xBD', 0}, 3};
     explicit CodePage(const char16_t* high);
-    std::array<Utf8, 256> table_{};
+    // The 256 bytes, then U+FFFD for anything above.
+    std::array<Utf8, 257> table_{};
 };
 
 // Appends the UTF-8 form of a code point below U+10000.

@@ -1,6 +1,9 @@
 #include "json_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -34,6 +37,16 @@ constexpr std::array<bool, 256> kEscaped = [] {
 
 bool escaped(char c) { return kEscaped[static_cast<unsigned char>(c)]; }
 
+// False only when none of the eight bytes at p needs an escape: no byte
+// below 0x20, none equal to '"' or '\\'.
+bool may_need_escape(const char* p) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    auto below = [](uint64_t v, uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
+    return (below(w, 0x20) | below(w ^ (kOnes * '"'), 1) | below(w ^ (kOnes * '\\'), 1)) != 0;
+}
+
 // Length of the well-formed UTF-8 sequence at s[i], or 0.
 std::size_t sequence_length(std::string_view s, std::size_t i) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -50,15 +63,21 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
 
 } // namespace
 
-// Runs of bytes that need no escape are appended whole.
+// Runs of bytes that need no escape are appended whole; they are found
+// eight bytes at a time.
 void append_json_escaped(std::string& out, std::string_view s) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (!escaped(s[i])) [[likely]]
+    std::size_t run = 0, i = 0;
+    while (i < s.size()) {
+        if (i + 8 <= s.size() && !may_need_escape(s.data() + i)) {
+            i += 8;
             continue;
-        out.append(s.data() + run, i - run);
-        escape_byte(out, s[i]);
-        run = i + 1;
+        }
+        for (const std::size_t end = std::min(i + 8, s.size()); i < end; ++i) {
+            if (!escaped(s[i])) continue;
+            out.append(s.data() + run, i - run);
+            escape_byte(out, s[i]);
+            run = i + 1;
+        }
     }
     out.append(s.data() + run, s.size() - run);
 }

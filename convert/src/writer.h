@@ -31,9 +31,9 @@ public:
     Writer& operator=(const Writer&) = delete;
 
     void write(std::string_view bytes) {
-        if (bytes.size() > kCapacity - used_) {
+        if (bytes.size() > kRoom - used_) {
             flush_buffer();
-            if (bytes.size() >= kCapacity) {
+            if (bytes.size() > kRoom) {
                 write_all(bytes.data(), bytes.size());
                 chars_ += count_chars(bytes.data(), bytes.size());
                 return;
@@ -45,11 +45,14 @@ public:
     }
     // Appends one character, the first `size` of the four bytes at `padded`
     // (size <= 4), with one fixed-size copy: the path of single characters.
+    // The buffer always has room for four bytes, and is flushed after the
+    // copy that leaves it less, so that nothing waits on the flush.
     void write_padded(const char (&padded)[4], std::size_t size) {
-        if (kCapacity - used_ < sizeof padded) [[unlikely]] flush_buffer();
-        std::memcpy(buffer_ + used_, padded, sizeof padded);
-        used_ += size;
+        std::size_t used = used_; // a local: the copy could alias a member
+        std::memcpy(buffer_ + used, padded, sizeof padded);
+        used_ = used += size;
         ++chars_;
+        if (used > kRoom) [[unlikely]] flush_buffer();
     }
     // Writes what is buffered; throws OutputError.
     void flush();
@@ -63,6 +66,7 @@ public:
 
 private:
     static constexpr std::size_t kCapacity = 64 * 1024;
+    static constexpr std::size_t kRoom = kCapacity - 4; // the most held between calls
     // The UTF-8 bytes that begin a character.
     static uint64_t count_chars(const char* data, std::size_t size) noexcept;
     // Out of line, so that the usual paths stay short.
