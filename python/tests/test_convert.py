@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import functools
 import io
+import json
 import os
 import pathlib
 import pickle
@@ -24,13 +25,16 @@ FORMATS = {
     "html": ({"format": "html"}, ["-t", "html"]),
     "html-standalone": ({"format": "html", "standalone": True}, ["-t", "html", "-s"]),
     "html-no-tables": ({"format": "html", "tables": False}, ["-t", "html", "--no-tables"]),
+    "markdown": ({"format": "markdown"}, ["-t", "markdown"]),
+    "md-no-tables": ({"format": "md", "tables": False}, ["-t", "md", "--no-tables"]),
     "json": ({"format": "json"}, ["-t", "json"]),
     "jsonl": ({"format": "jsonl"}, ["-t", "jsonl", "-q"]),
+    "jsonl-markdown": ({"format": "jsonl", "content": "markdown"}, ["-t", "jsonl", "--content", "markdown", "-q"]),
     "raw": ({"format": "raw"}, ["-t", "raw"]),
     "text-850": ({"format": "text", "codepage": 850}, ["-t", "text", "--codepage", "850"]),
 }
 # Formats whose output names the input: compared for sources that have a path.
-NAMED = {"html-standalone", "jsonl"}
+NAMED = {"html-standalone", "jsonl", "jsonl-markdown"}
 
 
 @functools.lru_cache(maxsize=None)
@@ -93,13 +97,24 @@ def test_output_equals_twconv(sample, name, kind):
         if hasattr(source, "close"):
             source.close()
     want = expected(sample, name)
-    if name == "jsonl":
+    if name.startswith("jsonl"):
         assert without_timing(result.json()) == without_timing(jsonl_records(want)[0])
     else:
         assert result.content == want
     assert result.ok and result.error is None and result.status == "ok"
     assert result.bytes_in == sample.stat().st_size
     assert result.path == (str(sample) if kind in HAS_PATH else None)
+
+
+@pytest.mark.parametrize("sample", SAMPLES, ids=lambda p: p.stem)
+def test_metadata_equals_twconv_s(sample):
+    want = json.loads(twconv_text("--metadata", str(sample)))
+    for format in ("text", "html", "markdown", "json", "jsonl", "raw"):
+        assert kq_tw.convert(sample, format).metadata == want, format
+    assert kq_tw.convert(sample, "jsonl").json()["metadata"] == want
+    text = kq_tw.convert(sample)
+    assert text.chars_out == len(text.content)
+    assert text.bytes_in == want["bytes_in"] == sample.stat().st_size
 
 
 def test_file_object_is_read_from_its_position():
@@ -213,3 +228,17 @@ def test_command_line_exit_codes(tmp_path):
     assert run_cli().returncode == 2
     help_run = run_cli("--help")
     assert help_run.returncode == 0 and b"-t" in help_run.stdout
+
+
+def test_stubs_name_what_the_extension_has():
+    import ast
+    from kq_tw import _native
+    stubs = pathlib.Path(_native.__file__).parent / "_native.pyi"
+    tree = ast.parse(stubs.read_text())
+    for node in tree.body:
+        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            assert hasattr(_native, node.name), node.name
+        if isinstance(node, ast.ClassDef):
+            for member in node.body:
+                if isinstance(member, ast.FunctionDef):
+                    assert hasattr(getattr(_native, node.name), member.name), f"{node.name}.{member.name}"
