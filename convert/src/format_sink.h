@@ -39,16 +39,17 @@ std::unique_ptr<FormatSink> make_text_sink(Writer& out, const CodePage& cp);
 std::unique_ptr<FormatSink> make_html_sink(Writer& out, const CodePage& cp, bool standalone,
                                            const std::string& title, bool tables);
 std::unique_ptr<FormatSink> make_json_sink(Writer& out, const CodePage& cp);
+std::unique_ptr<FormatSink> make_markdown_sink(Writer& out, const CodePage& cp, bool tables);
 std::unique_ptr<FormatSink> make_raw_sink(Writer& out);
 
 inline std::unique_ptr<FormatSink> make_sink(Writer& out, const SinkSettings& s) {
     switch (s.format) {
     case Format::Html: return make_html_sink(out, *s.codepage, s.standalone, s.title, s.tables);
     case Format::Json: return make_json_sink(out, *s.codepage);
+    case Format::Markdown: return make_markdown_sink(out, *s.codepage, s.tables);
     case Format::Raw: return make_raw_sink(out);
     case Format::Text:
     case Format::Jsonl:
-    case Format::Markdown:
     case Format::Blocks: break;
     }
     return make_text_sink(out, *s.codepage);

@@ -229,8 +229,7 @@ void ParagraphModel::end_paragraph() {
     const bool row = tables() && line_.tabs >= 2 && !layout_.tabs.empty();
     if (tableOpen_ && row) return write_row(line_, layout_, layoutIndex_);
     if (firstRowHeld_ && row) {
-        const std::size_t columns =
-            std::max({firstRow_.tabs, line_.tabs, firstRowLayout_.tabs.size()}) + 1;
+        const std::size_t columns = std::max(firstRow_.tabs, line_.tabs) + 1;
         open_table(body_, {firstRowLayout_, firstRowLayoutIndex_, firstRow_.size, false}, columns);
         firstRowHeld_ = false;
         tableOpen_ = true;

@@ -89,7 +89,7 @@ protected:
 
     // Tables, for a renderer whose tables() is true: open_table with the
     // first row's paragraph and the number of columns (the most tab fields of
-    // the first two rows, at least one more than the layout's tab stops);
+    // the first two rows);
     // then for each row open_row, its runs with next_cell between its tab
     // fields (text never holds a tab in a row), close_row; then close_table.
     virtual bool tables() const { return false; }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""One text, every format: for the samples and generated documents of every
-mix, the text of the HTML page (in headless Chromium), of the Markdown
+"""One text, every format: for the samples, generated documents of every
+mix and documents full of Markdown and HTML syntax, the text of the HTML page (in headless Chromium), of the Markdown
 (rendered by cmark-gfm), of the JSON paragraphs' runs joined, and the text
 format are the same lines and page breaks, with command lines left out
 (twconv's default) and with --commands keep.
@@ -11,7 +11,7 @@ left out and with the trailing tabs of table rows dropped on both sides
 (see markdown_view below); every other character is compared as it is.
 
 Usage: property_test.py --twconv PATH --twgen PATH --samples DIR --work DIR
-                        [--generated N] [--formats html,json,markdown]
+                        [--generated N] [--markup N] [--formats html,json,markdown]
 Exit 0 when every document passes, 1 with one line per failure."""
 
 import argparse
@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "browser"))
 
 import chromium   # noqa: E402
 import corpus     # noqa: E402
+import markup_docs  # noqa: E402
 import textforms  # noqa: E402
 
 BATCH = 50    # pages per browser run
@@ -56,6 +57,8 @@ def main():
     parser.add_argument("--samples", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--generated", type=int, default=300)
+    parser.add_argument("--markup", type=int, default=60,
+                        help="documents full of Markdown and HTML syntax (markup_docs.py)")
     parser.add_argument("--formats", default="html,json,markdown")
     args = parser.parse_args()
     formats = set(args.formats.split(","))
@@ -67,7 +70,8 @@ def main():
     work = tempfile.mkdtemp(prefix="property-", dir=args.work)
     failures, checked = [], 0
     try:
-        paths = corpus.samples(args.samples) + corpus.generated(args.twgen, work, args.generated)
+        paths = (corpus.samples(args.samples) + corpus.generated(args.twgen, work, args.generated)
+                 + markup_docs.write(work, args.markup))
 
         def outputs(job):
             path, mode = job

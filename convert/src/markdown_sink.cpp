@@ -1,0 +1,136 @@
+// markdown: CommonMark with the GitHub table and strikethrough extensions.
+// Each line with text is a paragraph, blocks apart by an empty line (an
+// empty line of the document is that separation: Markdown has no empty
+// paragraph); a tab-stop table is a pipe table whose first row is its
+// header, each column aligned by its tab stop; a page is a thematic break
+// (---). The escaping and the attributes: markdown_text.h.
+#include "kq/document.h"
+#include "markdown_text.h"
+#include "paragraph_model.h"
+
+namespace kq::convert::detail {
+
+namespace {
+
+// A line longer than this is written in parts (see MarkdownLine::write).
+constexpr std::size_t kLinePart = 64 * 1024;
+
+class MarkdownSink final : public ParagraphModel {
+public:
+    MarkdownSink(Writer& out, const CodePage& cp, bool tables) : ParagraphModel(out, cp), tables_(tables) {}
+    SoPutCharFn put_char_routine() const noexcept override {
+        return &kq::direct_put_char<MarkdownSink>;
+    }
+
+private:
+    void begin_document(std::string&) override {}
+    void end_document(std::string&) override {}
+    void layout_applied(std::string&, const Layout&, int, uint16_t) override {}
+
+    void open_paragraph(std::string&, const Paragraph& p) override {
+        skip_ = p.empty;
+        begun_ = false;
+        line_.clear();
+    }
+    void close_paragraph(std::string& out) override {
+        if (skip_) return;
+        write_part(out, true);
+        out += '\n';
+    }
+    void open_run(std::string&, const Run& run) override { attributes_ = run.attributes; }
+    void close_run(std::string&) override {}
+    void text(std::string& out, std::string_view utf8) override {
+        line_.add(attributes_, utf8);
+        if (!inRow_ && line_.bytes() >= kLinePart) write_part(out, false);
+    }
+    void page_break(std::string& out) override {
+        separate(out);
+        out += "---\n";
+    }
+
+    // Tables: a header row of the first line, then the delimiter row with
+    // the columns' alignment, then a row a line. A row with more tab fields
+    // than the table has columns keeps the rest, tabs and all, in its last
+    // cell.
+    bool tables() const override { return tables_; }
+    void open_table(std::string& out, const Paragraph& first, std::size_t columns) override {
+        separate(out);
+        columns_ = columns;
+        stopKinds_.clear();
+        for (const SoTabStop& t : first.layout.tabs) stopKinds_.push_back(t.kind);
+        row_ = 0;
+    }
+    void open_row(std::string& out, const Paragraph&) override {
+        inRow_ = true;
+        cell_ = 0;
+        line_.clear();
+        out += '|';
+    }
+    void next_cell(std::string& out) override {
+        if (cell_ + 1 < columns_) {
+            write_cell(out);
+        } else {
+            line_.add(0, "\t");
+        }
+    }
+    void close_row(std::string& out) override {
+        write_cell(out);
+        for (; cell_ < columns_; ++cell_) out += "  |";
+        out += '\n';
+        if (row_++ == 0) {
+            out += '|';
+            for (std::size_t c = 0; c < columns_; ++c) {
+                const int32_t kind = c == 0 ? 1 : c - 1 < stopKinds_.size() ? stopKinds_[c - 1] : 0;
+                switch (kind) {
+                case 1: out += " :-- |"; break;
+                case 2:
+                case 4: out += " --: |"; break; // decimal: aligned right
+                case 3: out += " :-: |"; break;
+                default: out += " --- |"; break;
+                }
+            }
+            out += '\n';
+        }
+        inRow_ = false;
+    }
+    void close_table(std::string&) override {}
+
+    void write_cell(std::string& out) {
+        out += ' ';
+        line_.write(out);
+        out += " |";
+        line_.clear();
+        ++cell_;
+    }
+    // The paragraph's text so far; `end` when it is the rest of it.
+    void write_part(std::string& out, bool end) {
+        if (!begun_) separate(out);
+        line_.write(out, !begun_, end);
+        line_.clear();
+        begun_ = true;
+    }
+    // An empty line before every block but the first.
+    void separate(std::string& out) {
+        if (blocks_++ != 0) out += '\n';
+    }
+
+    bool tables_;
+    MarkdownLine line_;
+    AttributeSet attributes_ = 0;
+    bool skip_ = false;  // the paragraph is an empty line
+    bool begun_ = false; // a part of the paragraph is written
+    uint64_t blocks_ = 0;
+    std::size_t columns_ = 0;
+    std::vector<int32_t> stopKinds_;
+    std::size_t row_ = 0;
+    std::size_t cell_ = 0;
+    bool inRow_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<FormatSink> make_markdown_sink(Writer& out, const CodePage& cp, bool tables) {
+    return std::make_unique<MarkdownSink>(out, cp, tables);
+}
+
+} // namespace kq::convert::detail

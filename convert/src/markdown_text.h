@@ -1,0 +1,58 @@
+// One line of Markdown: characters with their attributes, written so that a
+// CommonMark reader with the GitHub table and strikethrough extensions shows
+// exactly these characters with these attributes, and no markup of the
+// text's own (no heading, list, quote, code, link, HTML, table or
+// emphasis).
+//
+// - Bold, italic and strikethrough are **, * and ~~ where a span begins
+//   after a space, punctuation or the line's start and ends before a space,
+//   punctuation or the line's end; elsewhere (inside a word, or next to
+//   another span's edge) <strong>, <em> and <del>. Underline, superscript
+//   and subscript are <u>, <sup> and <sub>. A span never begins or ends on a
+//   space: spaces at its edges take the attributes both sides share.
+// - ASCII punctuation that could open markup is escaped with a backslash:
+//   \ ` * _ [ ] < | ~ always, & before a letter, digit or #, and at the
+//   line's start # > - + = and the . or ) after up to nine digits
+//   before a space or the end.
+// - The first and the last character of a line, when a space or a tab
+//   (which a reader would strip, or read as an indented code block), and
+//   control characters are character references (&#32; &#9; &#13;).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "paragraph_model.h"
+
+namespace kq::convert::detail {
+
+class MarkdownLine {
+public:
+    void clear() {
+        text_.clear();
+        chars_.clear();
+    }
+    bool empty() const noexcept { return chars_.empty(); }
+    std::size_t bytes() const noexcept { return text_.size(); }
+    // Appends UTF-8 text with these attributes on.
+    void add(AttributeSet attributes, std::string_view utf8);
+    // Appends the line's Markdown to `out`. A part of a longer line
+    // (atStart or atEnd false) uses only tags at the edges it shares with
+    // the rest, so that the parts can be written one after another.
+    void write(std::string& out, bool atStart = true, bool atEnd = true) const;
+
+private:
+    struct Char {
+        uint32_t begin; // in text_
+        uint32_t size;
+        AttributeSet attributes;
+    };
+    std::string_view at(std::size_t i) const { return {text_.data() + chars_[i].begin, chars_[i].size}; }
+
+    std::string text_;
+    std::vector<Char> chars_;
+};
+
+} // namespace kq::convert::detail

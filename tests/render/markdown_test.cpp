@@ -1,0 +1,114 @@
+// The Markdown renderer: its escaping, attributes, tables and page breaks,
+// as whole outputs of small documents.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "render_helper.h"
+
+namespace {
+
+using kqtest::para;
+
+std::string markdown_of(const std::string& body, bool tables = true) {
+    kq::convert::Options options;
+    options.format = kq::convert::Format::Markdown;
+    options.tables = tables;
+    return kqtest::convert_body(body, options);
+}
+
+struct MarkdownCase {
+    const char* name;
+    std::string body;     // under layout 6, which has no tab stops
+    std::string expected; // the whole output after the layout line's paragraph
+};
+
+void PrintTo(const MarkdownCase& c, std::ostream* os) { *os << c.name; }
+
+class Markdown : public testing::TestWithParam<MarkdownCase> {};
+
+TEST_P(Markdown, WritesTheLine) {
+    EXPECT_EQ(markdown_of("..LAYOUT006\r\n" + GetParam().body), "..LAYOUT006\n\n" + GetParam().expected);
+}
+
+// 0x12 bold, 0x1F italic, 0x1D underline, 0x1C strikethrough, 0x19
+// superscript, 0x18 subscript: each toggles.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Markdown,
+    testing::Values(
+        MarkdownCase{"PlainText", para("Plain words."), "Plain words.\n"},
+        MarkdownCase{"EachLineAParagraphAndEmptyLinesAreTheSeparation",
+                     para("one") + para("") + para("") + para("two"), "one\n\ntwo\n"},
+        MarkdownCase{"HeadingMarkIsEscaped", para("# not a heading"), "\\# not a heading\n"},
+        MarkdownCase{"ListMarksAreEscaped", para("- a") + para("+ b") + para("* c"),
+                     "\\- a\n\n\\+ b\n\n\\* c\n"},
+        MarkdownCase{"ListNumberIsEscaped", para("1. one") + para("12) twelve") + para("1.5 litres"),
+                     "1\\. one\n\n12\\) twelve\n\n1.5 litres\n"},
+        MarkdownCase{"QuoteAndRuleAreEscaped", para("> quoted") + para("---") + para("==="),
+                     "\\> quoted\n\n\\---\n\n\\===\n"},
+        MarkdownCase{"PipesAreEscaped", para("a | b"), "a \\| b\n"},
+        MarkdownCase{"InlineMarkupIsEscaped", para("*a* _b_ `c` [d](e) <f> ~~g~~ \\"),
+                     "\\*a\\* \\_b\\_ \\`c\\` \\[d\\](e) \\<f> \\~\\~g\\~\\~ \\\\\n"},
+        MarkdownCase{"AnAmpersandBeforeANameIsEscaped", para("&amp; & &#65;"), "\\&amp; & \\&#65;\n"},
+        MarkdownCase{"EdgeSpacesAndTabsAreReferences", para("    code?\t") + para("\t \tx"),
+                     "&#32;   code?&#9;\n\n&#9; \tx\n"},
+        MarkdownCase{"InnerTabsStay", para("1.\tone"), "1\\.\tone\n"},
+        MarkdownCase{"BoldWordIsDelimited", para("a \x12" "bold\x12 word"), "a **bold** word\n"},
+        MarkdownCase{"ItalicAndStrikeAreDelimited", para("\x1f" "it\x1f \x1c" "gone\x1c"),
+                     "*it* ~~gone~~\n"},
+        MarkdownCase{"SpacesAtASpansEdgeGoOutside", para("a\x12 b \x12" "c"), "a **b** c\n"},
+        MarkdownCase{"InsideAWordTagsAreUsed", para("un\x12" "bold\x12" "ed"), "un<strong>bold</strong>ed\n"},
+        MarkdownCase{"NextToPunctuationDelimitersStay", para("(\x12" "a\x12)"), "(**a**)\n"},
+        MarkdownCase{"TwoSpansBeginningTogetherNest", para("\x12\x1f" "both\x1f\x12"),
+                     "**<em>both</em>**\n"},
+        MarkdownCase{"AnEndingSpanReopensTheInnerOne", para("\x12" "a \x1f" "b\x12 c\x1f"),
+                     "<strong>a <em>b</em></strong><em> c</em>\n"},
+        MarkdownCase{"UnderlineSuperscriptSubscriptAreTags",
+                     para("\x1d" "u\x1d x\x19" "2\x19 H\x18" "2\x18" "O"),
+                     "<u>u</u> x<sup>2</sup> H<sub>2</sub>O\n"},
+        MarkdownCase{"APageIsAThematicBreak", para("one") + "..PAGE\r\n" + para("two"),
+                     "one\n\n..PAGE\n\n---\n\ntwo\n"}),
+    [](const testing::TestParamInfo<MarkdownCase>& c) { return std::string(c.param.name); });
+
+TEST(MarkdownTables, APipeTableWithTheFirstRowAsHeaderAndAlignedColumns) {
+    // Layout 3: a left, a centre and a decimal stop.
+    EXPECT_EQ(markdown_of("..LAYOUT003\r\n" + para("\tName\tKind\tPrice") + para("\tA|1\t*\t2.50")),
+              "..LAYOUT003\n\n"
+              "|  | Name | Kind | Price |\n"
+              "| :-- | :-- | :-: | --: |\n"
+              "|  | A\\|1 | \\* | 2.50 |\n");
+}
+
+TEST(MarkdownTables, ExtraFieldsStayInTheLastCellAndShortRowsArePadded) {
+    // Layout 2: two left stops and a right one.
+    EXPECT_EQ(markdown_of("..LAYOUT002\r\n" + para("a\tb\tc\td") + para("d\te\tf") +
+                          para("f\tg\th\ti\tj\t")),
+              "..LAYOUT002\n\n"
+              "| a | b | c | d |\n"
+              "| :-- | :-- | :-- | --: |\n"
+              "| d | e | f |  |\n"
+              "| f | g | h | i\tj&#9; |\n");
+}
+
+TEST(MarkdownTables, CellEdgesKeepTheirSpaces) {
+    EXPECT_EQ(markdown_of("..LAYOUT002\r\n" + para(" a\tb \tc") + para("d\te\tf")),
+              "..LAYOUT002\n\n"
+              "| &#32;a | b&#32; | c |\n"
+              "| :-- | :-- | :-- |\n"
+              "| d | e | f |\n");
+}
+
+TEST(MarkdownTables, NoTablesKeepsTheLinesParagraphs) {
+    EXPECT_EQ(markdown_of("..LAYOUT002\r\n" + para("a\tb\tc") + para("d\te\tf"), false),
+              "..LAYOUT002\n\na\tb\tc\n\nd\te\tf\n");
+}
+
+TEST(MarkdownLongLine, ALineOverTheHeldSizeIsWrittenInParts) {
+    const std::string words(40 * 1024, 'w');
+    const std::string md = markdown_of("..LAYOUT006\r\n" + para("\x12" + words + " " + words + "\x12"));
+    // The parts meet with tags, never with two delimiters side by side.
+    EXPECT_EQ(md.find("****"), std::string::npos);
+    EXPECT_NE(md.find("<strong>" + words), std::string::npos);
+}
+
+} // namespace
