@@ -19,6 +19,7 @@ struct ConnectionWatch::Entry {
     uint64_t bodyBytes = 0;
     bool cut = false;
     unsigned cutStatus = 0;
+    bool served = false; // a request on this connection has been answered
 };
 
 namespace {
@@ -82,6 +83,7 @@ bool ConnectionWatch::busy(Entry* entry) {
 void ConnectionWatch::request_done(Entry* entry) {
     std::lock_guard lock(mutex_);
     entry->cutStatus = 0;
+    entry->served = true;
     entry->phase = Phase::Header;
     entry->since = Clock::now();
 }
@@ -99,11 +101,13 @@ unsigned ConnectionWatch::cut_status(Entry* entry) {
 void ConnectionWatch::cut_locked(Entry* entry, unsigned status, std::string_view message) {
     entry->cut = true;
     entry->cutStatus = status;
-    // The library writes nothing while it reads a request, so these bytes
-    // are the only ones on the socket; one small send fits the empty buffer.
-    const std::string response = raw_error_response(status, message);
-    [[maybe_unused]] const ssize_t sent =
-        ::send(entry->fd, response.data(), response.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (!message.empty()) {
+        // The library writes nothing while it reads a request, so these bytes
+        // are the only ones on the socket; one small send fits the empty buffer.
+        const std::string response = raw_error_response(status, message);
+        [[maybe_unused]] const ssize_t sent =
+            ::send(entry->fd, response.data(), response.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
     ::shutdown(entry->fd, SHUT_RDWR);
 }
 
@@ -121,7 +125,10 @@ void ConnectionWatch::run() {
             if (e->cut) continue;
             const auto elapsed = now - e->since;
             if (e->phase == Phase::Header && elapsed > headerTimeout_) {
-                cut_locked(e, 408, headerLate);
+                // After an answered request this is most likely an idle
+                // keep-alive connection: it is closed without a reply, which
+                // its client would take for the answer to its next request.
+                cut_locked(e, 408, e->served ? std::string_view{} : std::string_view{headerLate});
             } else if (e->phase == Phase::Body && elapsed > kBodyGrace && minBodyRate_ > 0) {
                 const double seconds = std::chrono::duration<double>(elapsed - kBodyGrace).count();
                 if (static_cast<double>(e->bodyBytes) < seconds * static_cast<double>(minBodyRate_))

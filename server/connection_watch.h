@@ -2,7 +2,9 @@
 // must arrive within the header time-out, however slowly it trickles, and a
 // body at no less than the minimum rate. A thread looks at every connection
 // a few times a second and cuts off the late ones: it writes a 408 response
-// on the socket and shuts it down, and the library then closes it.
+// on the socket and shuts it down, and the library then closes it. A
+// connection idle past the header time-out after an answered request (an
+// idle keep-alive) is shut down without a reply.
 //
 // Each connection is in one phase: waiting for a header (from its opening
 // or the end of its last request), receiving a body, or busy (being

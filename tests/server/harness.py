@@ -46,6 +46,7 @@ class Server:
 
     def __exit__(self, *exc):
         self.stop()
+        return False
 
     def connection(self, timeout=30.0):
         return http.client.HTTPConnection(self.host, self.port, timeout=timeout * SLOW)
@@ -67,7 +68,7 @@ class Server:
             s.sendall(data)
             if shut:
                 s.shutdown(socket.SHUT_WR)
-            return _read_until_close(s, timeout * SLOW)
+            return read_until_close(s, timeout * SLOW)
 
     def status_when(self, ready, timeout=10.0):
         """/status once ready(status) holds, or the last one read when the time
@@ -99,13 +100,19 @@ class Server:
         return self.process.returncode, err.decode(errors="replace")
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.communicate(timeout=30 * SLOW)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.communicate()
+        """Stops the server with SIGTERM; raises unless it exits 0 (a
+        sanitizer's report makes it exit otherwise)."""
+        if self.process.returncode is not None:
+            return
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            _, err = self.process.communicate(timeout=30 * SLOW)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.communicate()
+            raise RuntimeError("twserve did not stop on SIGTERM")
+        if self.process.returncode != 0:
+            raise RuntimeError(f"twserve exited {self.process.returncode}: {err.decode(errors='replace')}")
 
 
 def wait_for(ready, timeout=10.0):
@@ -133,7 +140,7 @@ def _read_line(stream, timeout):
     return data.decode(errors="replace")
 
 
-def _read_until_close(s, timeout):
+def read_until_close(s, timeout):
     deadline = time.monotonic() + timeout
     data = b""
     while time.monotonic() < deadline:

@@ -142,6 +142,18 @@ class BadRequests(unittest.TestCase):
         self.assertLess(time.monotonic() - started, 15)
         self.assert_good_request_works()
 
+    def test_idle_keep_alive_is_closed_without_a_reply_at_the_header_deadline(self):
+        with socket.create_connection((self.server.host, self.server.port), timeout=10) as s:
+            s.sendall(b"GET /health HTTP/1.1\r\n" + HEAD + b"\r\n")
+            s.settimeout(10 * harness.SLOW)
+            reply = s.recv(4096)
+            self.assertTrue(reply.startswith(b"HTTP/1.1 200"))
+            started = time.monotonic()
+            rest = harness.read_until_close(s, 10 * harness.SLOW)
+            self.assertEqual(rest, b"")
+            self.assertLess(time.monotonic() - started, 8 * harness.SLOW)
+        self.assert_good_request_works()
+
     def test_slow_body_is_cut_off_below_the_minimum_rate(self):
         body = DOCUMENT * 2
         reply, sent = self.trickle(body, interval=0.05, limit_seconds=20,
