@@ -20,6 +20,8 @@ kq::convert::Format format_named(const std::string& name, const char* what) {
 kq::convert::Options make_options(const OptionArgs& args) {
     kq::convert::Options options;
     options.format = format_named(args.format, "format");
+    // The blocks format is what kq_tw.blocks() streams, not a whole output.
+    if (options.format == kq::convert::Format::Blocks) throw py::value_error("unknown format 'blocks' (see kq_tw.blocks)");
     if (!kq::convert::is_known_codepage(args.codepage))
         throw py::value_error("unknown codepage " + std::to_string(args.codepage) + " (437, 850 or 1252)");
     options.codepage = args.codepage;

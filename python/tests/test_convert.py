@@ -174,7 +174,7 @@ def test_input_over_max_bytes_is_an_input_error():
 
 
 @pytest.mark.parametrize("arguments", [
-    {"format": "pdf"}, {"format": ""}, {"codepage": 1251}, {"commands": "hide"},
+    {"format": "pdf"}, {"format": ""}, {"format": "blocks"}, {"codepage": 1251}, {"commands": "hide"},
     {"content": "html"}, {"max_bytes": 0}, {"max_bytes": 1 << 40}, {"max_chars": 0},
     {"timeout": 0}, {"timeout": -1.0}, {"timeout": float("nan")},
 ], ids=repr)
