@@ -101,6 +101,8 @@ private:
     }
     bool stream_held(Slot& s);
     bool write_destination(std::string_view bytes, Slot* failing);
+    // After each input, so that a failed write is that input's failure.
+    bool flush_destination(Slot* failing);
     void finished(std::size_t i);
     void emit(Slot& s);
     void write_record(Slot& s);
@@ -251,7 +253,7 @@ void Batch::work() {
             std::lock_guard lock(sourceMutex_);
             if (stop_.load(std::memory_order_relaxed)) return;
             try {
-                entry = source_->next();
+                entry = source_->next(stop_);
             } catch (const std::system_error& e) {
                 listError_ = shown(e.what());
                 stop();
@@ -394,7 +396,8 @@ bool Batch::take_chunk(std::size_t i, Slot& s, std::string_view chunk) {
         chunk = s.escaped;
     }
     if (s.streamed) return streamed(i, write_destination(chunk, &s));
-    if (s.memory.size() + chunk.size() <= kMemoryPerOutput) {
+    // Memory holds the beginning, a temporary file the rest, in that order.
+    if (s.inTemp == 0 && s.memory.size() + chunk.size() <= kMemoryPerOutput) {
         s.memory.append(chunk);
         return true;
     }
@@ -445,8 +448,9 @@ bool Batch::become_head(std::size_t i) {
 // chunks go straight to the destination.
 bool Batch::stream_held(Slot& s) {
     s.streamed = true;
-    if (s.inTemp != 0) {
-        bool ok = true;
+    bool ok = write_destination(s.memory, &s);
+    s.memory.clear();
+    if (ok && s.inTemp != 0) {
         try {
             read_whole(s.temp.get(), "a temporary file", [&](std::string_view c) {
                 ok = ok && write_destination(c, &s);
@@ -460,11 +464,8 @@ bool Batch::stream_held(Slot& s) {
         inTemp_.fetch_sub(s.inTemp, std::memory_order_relaxed);
         if (::ftruncate(s.temp.get(), 0) != 0) s.temp.reset();
         s.inTemp = 0;
-        if (!ok) return false;
     }
-    bool ok = write_destination(s.memory, &s);
-    s.memory.clear();
-    return ok;
+    return ok && flush_destination(&s);
 }
 
 // Writes to standard output or -o; a failure stops the batch and, when an
@@ -472,6 +473,21 @@ bool Batch::stream_held(Slot& s) {
 bool Batch::write_destination(std::string_view bytes, Slot* failing) {
     try {
         dest_->write(bytes);
+        return true;
+    } catch (const OutputError& e) {
+        if (failing != nullptr && failing->failure == kExitOk) {
+            failing->failure = kExitOutput;
+            failing->error = e.what();
+        }
+        stopped_ = true;
+        stop();
+        return false;
+    }
+}
+
+bool Batch::flush_destination(Slot* failing) {
+    try {
+        dest_->flush();
         return true;
     } catch (const OutputError& e) {
         if (failing != nullptr && failing->failure == kExitOk) {
@@ -525,6 +541,7 @@ void Batch::emit(Slot& s) {
     }
     if (jsonl()) write_record(s);
     else if (s.failure == kExitOk && dest_ && (s.inTemp != 0 || !s.memory.empty())) stream_held(s);
+    else if (s.failure == kExitOk && dest_) flush_destination(&s);
     if (s.failure != kExitOk) fail(s.failure, s.error);
     progress_->advance(s.failure != kExitOk, s.bytesIn);
     if (s.failure == kExitOk) ++succeeded_;
@@ -541,16 +558,17 @@ void Batch::write_record(Slot& s) {
         json_string(s.entry.path), status, ok ? "null" : json_string(s.error), s.bytesIn, s.charsOut, s.ms,
         ok ? s.metadata : "null");
     if (tree_) {
-        write_destination(head + "\"output_path\":" + (ok ? json_string(s.outputPath) : "null") + "}\n", &s);
+        if (write_destination(head + "\"output_path\":" + (ok ? json_string(s.outputPath) : "null") + "}\n", &s))
+            flush_destination(&s);
         return;
     }
     if (!ok) {
-        write_destination(head + "\"content\":null}\n", &s);
+        if (write_destination(head + "\"content\":null}\n", &s)) flush_destination(&s);
         return;
     }
     if (!write_destination(head + "\"content\":\"", &s)) return;
     write_held(s);
-    write_destination("\"}\n", &s);
+    if (write_destination("\"}\n", &s)) flush_destination(&s);
 }
 
 // The held output of s (for jsonl escaped already) into a record.
@@ -558,13 +576,14 @@ void Batch::write_held(Slot& s) {
     auto put = [&](std::string_view chunk) { return write_destination(chunk, &s); };
     if (s.inTemp != 0) {
         try {
-            bool ok = true;
+            bool ok = put(s.memory);
             read_whole(s.temp.get(), "a temporary file", [&](std::string_view c) { ok = ok && put(c); });
         } catch (const std::system_error& e) {
             fail(kExitOutput, fmt::format("{}: cannot read back the output of {} from {}: {}", destName_,
                                           input_name(s.entry.path), shown(temp_folder()), e.code().message()));
         }
         inTemp_.fetch_sub(s.inTemp, std::memory_order_relaxed);
+        return;
     }
     put(s.memory);
 }

@@ -1,11 +1,35 @@
 // twconv: converts TotalWord documents through the filter module.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "batch.h"
 #include "files.h"
 #include "kq/host_options.h"
 #include "options.h"
 
+namespace {
+
+// A closed standard descriptor would be taken by the next file twconv opens,
+// and output meant for standard output would land in it. Each closed one
+// gets /dev/null opened for reading only, so that writing to it fails.
+void hold_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int held = ::open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) {
+                ::dup2(held, fd);
+                ::close(held);
+            }
+        }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     using namespace twconv;
+    hold_closed_standard_descriptors();
     ParseResult parsed = parse_options(argc, argv);
     if (!parsed.options) return parsed.exitCode;
     const Options& options = *parsed.options;

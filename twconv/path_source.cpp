@@ -36,41 +36,48 @@ bool PathSource::fill() {
     }
 }
 
-std::optional<PathEntry> PathSource::next() {
+std::optional<PathEntry> PathSource::next(const std::atomic<bool>& stop) {
     if (nextPath_ < paths_.size()) {
         ++taken_;
         return PathEntry{std::move(paths_[nextPath_++]), {}, false};
     }
     if (list_.get() < 0) return std::nullopt;
-    // One entry: up to its end byte; empty entries are skipped; past
-    // PATH_MAX the rest is skipped, not kept.
+    // One entry: up to its end byte; empty entries are skipped. An entry
+    // that reaches PATH_MAX is handed out as an error at once, and the rest
+    // of it is skipped on the next call (a list may never end).
     std::string path;
-    bool tooLong = false;
     for (;;) {
-        if (at_ == size_ && !fill()) {
-            if (path.empty() && !tooLong) return std::nullopt;
+        if (at_ == size_ && (stop.load(std::memory_order_relaxed) || !fill())) {
+            if (path.empty()) return std::nullopt;
             break;
         }
         const char* begin = buffer_.data() + at_;
-        const char* stop = static_cast<const char*>(std::memchr(begin, end_, size_ - at_));
-        const std::size_t piece = stop != nullptr ? std::size_t(stop - begin) : size_ - at_;
-        if (!tooLong) {
-            if (path.size() + piece >= PATH_MAX) {
-                tooLong = true;
-                path.append(begin, std::min<std::size_t>(piece, PATH_MAX - path.size()));
-            } else {
-                path.append(begin, piece);
-            }
-        }
+        const char* found = static_cast<const char*>(std::memchr(begin, end_, size_ - at_));
+        const std::size_t piece = found != nullptr ? std::size_t(found - begin) : size_ - at_;
         at_ += piece;
-        if (stop == nullptr) continue;
+        if (skipping_) {
+            if (found == nullptr) continue;
+            skipping_ = false;
+            ++at_;
+            continue;
+        }
+        if (path.size() + piece >= PATH_MAX) {
+            path.append(begin, PATH_MAX - path.size());
+            skipping_ = found == nullptr;
+            if (found != nullptr) ++at_;
+            ++taken_;
+            PathEntry e{std::move(path), {}, true};
+            e.error = shown(e.path) + ": a path in " + listName_ + " longer than PATH_MAX ("
+                      + std::to_string(PATH_MAX) + " bytes)";
+            return e;
+        }
+        path.append(begin, piece);
+        if (found == nullptr) continue;
         ++at_; // the end byte
-        if (!path.empty() || tooLong) break;
+        if (!path.empty()) break;
     }
     ++taken_;
-    PathEntry e{std::move(path), {}, true};
-    if (tooLong) e.error = shown(e.path) + ": a path in " + listName_ + " longer than PATH_MAX (" + std::to_string(PATH_MAX) + " bytes)";
-    return e;
+    return PathEntry{std::move(path), {}, true};
 }
 
 } // namespace twconv

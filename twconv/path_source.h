@@ -3,6 +3,7 @@
 // that never ends is converted as it comes, in bounded memory).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -24,9 +25,10 @@ public:
     // naming the list when it cannot be opened.
     PathSource(std::vector<std::string> paths, const std::string& list, bool nul);
 
-    // The next entry, or nothing at the end. Not thread-safe. Throws
-    // std::system_error naming the list when reading fails.
-    std::optional<PathEntry> next();
+    // The next entry, or nothing at the end or once `stop` is set (checked
+    // between reads of the list). Not thread-safe. Throws std::system_error
+    // naming the list when reading fails.
+    std::optional<PathEntry> next(const std::atomic<bool>& stop);
     // Entries handed out so far.
     std::size_t taken() const { return taken_; }
     // Every entry known from the start (no list).
@@ -42,6 +44,7 @@ private:
     Fd list_;
     char end_ = '\n';
     bool listDone_ = false;
+    bool skipping_ = false; // inside an entry too long to be a path
     std::vector<char> buffer_;
     std::size_t at_ = 0, size_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,7 +71,9 @@ RunResult run_twconv(const ScratchDir& dir, const std::vector<std::string>& args
         posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
     }
     const std::string& stdoutTarget = settings.stdoutPath.empty() ? outPath : settings.stdoutPath;
-    if (settings.stdoutFd >= 0)
+    if (settings.stdoutClosed)
+        posix_spawn_file_actions_addclose(&actions, 1);
+    else if (settings.stdoutFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, settings.stdoutFd, 1);
     else
         posix_spawn_file_actions_addopen(&actions, 1, stdoutTarget.c_str(),
@@ -99,8 +102,20 @@ RunResult run_twconv(const ScratchDir& dir, const std::vector<std::string>& args
     for (std::string& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // The test writes standard input and may outlive the reader: a closed
+    // pipe must not end it. The program gets SIGPIPE's default back.
+    signal(SIGPIPE, SIG_IGN);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, TWCONV_PATH, &actions, nullptr, argv.data(), envp.data());
+    int spawned = posix_spawn(&pid, TWCONV_PATH, &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) std::abort();
     if (settings.stdinPipe) {
@@ -126,7 +141,7 @@ RunResult run_twconv(const ScratchDir& dir, const std::vector<std::string>& args
 
     RunResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (settings.stdoutPath.empty() && settings.stdoutFd < 0) r.out = read_file(outPath);
+    if (settings.stdoutPath.empty() && settings.stdoutFd < 0 && !settings.stdoutClosed) r.out = read_file(outPath);
     r.err = settings.stderrTerminal ? terminal : read_file(errPath);
     fs::remove(outPath);
     fs::remove(errPath);

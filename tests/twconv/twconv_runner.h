@@ -21,6 +21,7 @@ struct RunSettings {
     bool stderrTerminal = false; // standard error on a pseudo-terminal
     std::vector<std::string> env; // NAME=value set for the program, besides the test's own
     int stdoutFd = -1;      // standard output on this descriptor (a pipe, a socket)
+    bool stdoutClosed = false; // no standard output at all
 };
 
 // A folder of its own for one test, removed afterwards.
