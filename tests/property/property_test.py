@@ -9,6 +9,9 @@ Markdown has no empty paragraph and its readers pad a table's short rows
 with empty cells: its lines are compared with the empty lines of the text
 left out and with the trailing tabs of table rows dropped on both sides
 (see markdown_view below); every other character is compared as it is.
+The tables of the HTML page and of the Markdown are
+those the JSON document model has: runs of two or more lines under one
+layout with tab stops, each with two tabs or more.
 
 Usage: property_test.py --twconv PATH --twgen PATH --samples DIR --work DIR
                         [--generated N] [--markup N] [--formats html,json,markdown]
@@ -40,14 +43,34 @@ def markdown_view(items, rows):
     return [["line", it[1].rstrip("\t")] if i in rows else it for i, it in enumerate(items)]
 
 
-def markdown_failures(name, markdown, text_items):
-    items, _, rows = textforms.markdown_items(markdown)
+def without_trailing_cells(tables):
+    """Tables with the empty cells at the ends of their rows dropped, which a
+    Markdown reader adds to a short row."""
+    out = []
+    for table in tables:
+        rows = []
+        for row in table:
+            row = list(row)
+            while row and row[-1] == "":
+                row.pop()
+            rows.append(row)
+        out.append(rows)
+    return out
+
+
+def markdown_failures(name, markdown, text_items, tables):
+    items, found_tables, rows = textforms.markdown_items(markdown)
     unknown = [it for it in items if it[0] == "unknown"]
     if unknown:
         return ["%s: markdown turned text into markup: %s" % (name, unknown[:3])]
     want = [it for it in text_items if it != ["line", ""]]
     diff = textforms.first_difference(markdown_view(items, rows), markdown_view(want, rows))
-    return ["%s: markdown text differs at %s" % (name, diff)] if diff else []
+    if diff:
+        return ["%s: markdown text differs at %s" % (name, diff)]
+    if tables is not None and without_trailing_cells(found_tables) != without_trailing_cells(tables):
+        return ["%s: markdown tables of %s rows, expected %s" % (
+            name, [len(t) for t in found_tables], [len(t) for t in tables])]
+    return []
 
 
 def main():
@@ -106,12 +129,17 @@ def main():
                         textforms.json_items(out["json"], mode == "keep"), want)
                     if diff:
                         found.append("%s: json runs differ from the text at %s" % (name, diff))
+                tables = (textforms.expected_tables(out["json"], mode == "keep")
+                          if "json" in formats else None)
                 if "html" in formats:
                     diff = textforms.first_difference(pages[i]["items"], want)
                     if diff:
                         found.append("%s: html page text differs at %s" % (name, diff))
+                    elif tables is not None and pages[i]["tables"] != tables:
+                        found.append("%s: html tables of %s rows, expected %s" % (
+                            name, [len(t) for t in pages[i]["tables"]], [len(t) for t in tables]))
                 if "markdown" in formats:
-                    found += markdown_failures(name, out["markdown"], want)
+                    found += markdown_failures(name, out["markdown"], want, tables)
                 return found
 
             for found in pool.map(failures_of, range(len(jobs))):
