@@ -8,6 +8,15 @@ namespace {
 
 constexpr std::size_t kHeldContent = 64 * 1024;
 
+bool same_layout(const Layout& a, const Layout& b) {
+    auto same_stop = [](const SoTabStop& x, const SoTabStop& y) {
+        return x.kind == y.kind && x.alignChar == y.alignChar && x.position == y.position;
+    };
+    return a.alignment == b.alignment && a.left == b.left && a.right == b.right &&
+           a.firstLine == b.firstLine && a.spacing == b.spacing &&
+           std::equal(a.tabs.begin(), a.tabs.end(), b.tabs.begin(), b.tabs.end(), same_stop);
+}
+
 AttributeSet attribute_bit(int32_t code) {
     for (std::size_t i = 0; i < std::size(kAttributes); ++i)
         if (kAttributes[i].code == code) return AttributeSet{1} << i;
@@ -104,7 +113,9 @@ void ParagraphModel::on_format(int32_t selector, int32_t a, int32_t b, int32_t c
     case SO_FORMAT_TABS_BEGIN: layout_.tabs.clear(); break;
     case SO_FORMAT_TABS_END:
         if (inParagraph_) end_paragraph();
-        settle();
+        // The same layout applied again (as at the start of each read) goes
+        // on with a table.
+        if (!same_layout(layout_, firstRowLayout_)) settle();
         scratch_.clear();
         layout_applied(scratch_, layout_, ++layoutIndex_, fontSize_);
         emit(scratch_);

@@ -11,6 +11,12 @@
 // - A page break ends the paragraph, and the break that ends its line makes
 //   no further paragraph.
 // - Each list of tab stops (format 21 ... 23) ends a layout application.
+// - A table (for a renderer that makes them) is a run of two or more
+//   consecutive paragraphs under one layout that has tab stops (the same
+//   layout applied again, as at the start of a read, goes on with it), each
+//   holding at least two tabs and at most 64 KiB: each is a row, each tab
+//   field (the text before the first tab, then after each tab) a cell. A
+//   possible first row is held until the next paragraph ends.
 #pragma once
 
 #include <cstdint>

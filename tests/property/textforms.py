@@ -58,11 +58,15 @@ def json_items(document, keep_commands):
 
 def expected_tables(document, keep_commands):
     """The tables a renderer should make, from the json document model: runs
-    of two or more consecutive lines under one layout that has tab stops,
-    each line holding at least two tabs. Each table is its rows, each row
+    of two or more consecutive lines under one layout that has tab stops
+    (the same layout applied again goes on with a run), each line holding at
+    least two tabs. Each table is its rows, each row
     its tab fields."""
     tables, run, run_layout = [], [], None
     layout_has_tabs = {}
+    # What a layout is, apart from its number and type size: the same layout
+    # applied again goes on with a table.
+    layout_content = {}
 
     def close():
         nonlocal run, run_layout
@@ -74,12 +78,15 @@ def expected_tables(document, keep_commands):
         kind = block["type"]
         if kind == "layout":
             layout_has_tabs[block["index"]] = bool(block["tabs"])
-            close()
+            layout_content[block["index"]] = json.dumps(
+                [block["align"], block["indent"], block["spacing"], block["tabs"]], sort_keys=True)
+            if not run or layout_content[block["index"]] != layout_content.get(run_layout):
+                close()
         elif kind == "paragraph":
             text = "".join(r["text"] for r in block["runs"])
             layout = block["layout"]
             if layout_has_tabs.get(layout) and text.count("\t") >= 2:
-                if run and layout != run_layout:
+                if run and layout_content.get(layout) != layout_content.get(run_layout):
                     close()
                 run.append(text.split("\t"))
                 run_layout = layout
