@@ -202,8 +202,8 @@ private:
 
     private:
         static constexpr Attribute kRunAttributes[] = {
-            Attribute::code2, Attribute::code2, Attribute::code2, Attribute::code4, Attribute::code4,
-            Attribute::code8, Attribute::code10, Attribute::code11, Attribute::code12,
+            Attribute::bold, Attribute::bold, Attribute::bold, Attribute::italic, Attribute::italic,
+            Attribute::underline, Attribute::superscript, Attribute::subscript, Attribute::strikethrough,
         };
 
         void separator(size_t length) {
@@ -231,7 +231,7 @@ private:
         bool runs_;
         size_t column_ = 0;
         int run_ = 0;
-        Attribute attribute_ = Attribute::code2;
+        Attribute attribute_ = Attribute::bold;
     };
 
     void sentences(Line& line, int count) {
@@ -255,7 +255,7 @@ private:
         const bool sized = rng_.percent(70);
         const bool prefixed = rng_.percent(25);
         if (sized) w_.font_size(typeSize_ + rng_.pick({2, 4, 6}), prefixed);
-        w_.attribute(Attribute::code2);
+        w_.attribute(Attribute::bold);
         if (rng_.percent(40)) {
             char number[16];
             std::snprintf(number, sizeof number, "%d. ", ++headingNumber_);
@@ -266,7 +266,7 @@ private:
         // Title case: the first word and every word of four letters or more.
         for (size_t k = 0; k < words_.size(); ++k)
             line.word(words_[k].text, 0, k == 0 || words_[k].text.size() >= 4);
-        w_.attribute(Attribute::code2);
+        w_.attribute(Attribute::bold);
         if (sized) w_.font_size(typeSize_, prefixed);
         w_.paragraph_end();
     }
@@ -321,7 +321,7 @@ private:
         const int rows = rng_.between(3, 10);
         for (int row = 0; row <= rows; ++row) {
             const bool header = row == 0;
-            if (header) w_.attribute(Attribute::code2);
+            if (header) w_.attribute(Attribute::bold);
             for (size_t col = 0; col < markers.size(); ++col) {
                 w_.tab();
                 if (header) {
@@ -334,7 +334,7 @@ private:
                     cell(markers[col]);
                 }
             }
-            if (header) w_.attribute(Attribute::code2);
+            if (header) w_.attribute(Attribute::bold);
             w_.paragraph_end();
             if (header && rng_.percent(30)) w_.tab().bytes(kRule).paragraph_end();
         }

@@ -8,7 +8,7 @@ namespace twgen {
 
 namespace {
 
-std::string markers_of(const RulerSpec& r) {
+std::string markers_of(const RulerColumns& r) {
     std::string markers;
     for (const auto& tab : r.tabs) markers.push_back(tab.first);
     return markers;
@@ -24,7 +24,7 @@ constexpr LayoutRole kRoleCycle[] = {LayoutRole::body, LayoutRole::table, Layout
                                      LayoutRole::body, LayoutRole::quote, LayoutRole::table};
 
 GeneratedLayout body_layout(Rng& rng) {
-    RulerSpec r;
+    RulerColumns r;
     r.leftColumn = rng.between(9, 13);
     r.rightColumn = rng.between(70, 78);
     if (rng.percent(60)) r.firstLine = rng.pick({0, 3, 5, 5, 8});
@@ -42,7 +42,7 @@ GeneratedLayout body_layout(Rng& rng) {
 
 GeneratedLayout table_layout(Rng& rng) {
     static constexpr char kKinds[] = {'+', '<', '!', '.', '.', ','};
-    RulerSpec r;
+    RulerColumns r;
     r.leftColumn = rng.between(9, 12);
     r.rightColumn = rng.between(72, 78);
     int column = rng.between(14, 22);
@@ -61,7 +61,7 @@ GeneratedLayout table_layout(Rng& rng) {
 }
 
 GeneratedLayout list_layout(Rng& rng) {
-    RulerSpec r;
+    RulerColumns r;
     r.leftColumn = rng.between(11, 15);
     r.rightColumn = rng.between(70, 75);
     r.firstLine = 0;
@@ -74,7 +74,7 @@ GeneratedLayout list_layout(Rng& rng) {
 }
 
 GeneratedLayout quote_layout(Rng& rng) {
-    RulerSpec r;
+    RulerColumns r;
     r.leftColumn = rng.between(18, 22);
     r.rightColumn = rng.between(62, 66);
     CodeSpec c;
@@ -87,7 +87,7 @@ GeneratedLayout quote_layout(Rng& rng) {
 
 } // namespace
 
-std::string ruler_text(const RulerSpec& r) {
+std::string ruler_text(const RulerColumns& r) {
     std::string out;
     append_marker(out, '\\', r.leftColumn);
     append_marker(out, '/', r.rightColumn);

@@ -22,7 +22,9 @@ struct LayoutDef {
     std::string codeLine; // without its CR
 };
 
-struct RulerSpec {
+// A ruler by its columns (one column is 144 twips); ruler_text writes its
+// markers.
+struct RulerColumns {
     int leftColumn = 11;  // 11 is a one-inch margin
     int rightColumn = 75; // 75 leaves one inch on a letter page
     int firstLine = -1;   // "#" column, -1 for none
@@ -37,7 +39,7 @@ struct CodeSpec {
     const char* spacing = "0"; // RP value as written
 };
 
-std::string ruler_text(const RulerSpec& r);
+std::string ruler_text(const RulerColumns& r);
 std::string code_line_text(const CodeSpec& c);
 
 // What generated layouts are for; the generator picks by role.

@@ -12,12 +12,12 @@ constexpr std::string_view kPilcrow = "\xC2\xB6"; // ¶ in UTF-8
 
 bool attribute_sign(char c, Attribute* a) {
     switch (c) {
-    case '*': *a = Attribute::code2; return true;
-    case '_': *a = Attribute::code4; return true;
-    case '~': *a = Attribute::code8; return true;
-    case '^': *a = Attribute::code10; return true;
-    case '`': *a = Attribute::code11; return true;
-    case '|': *a = Attribute::code12; return true;
+    case '*': *a = Attribute::bold; return true;
+    case '_': *a = Attribute::italic; return true;
+    case '~': *a = Attribute::underline; return true;
+    case '^': *a = Attribute::superscript; return true;
+    case '`': *a = Attribute::subscript; return true;
+    case '|': *a = Attribute::strikethrough; return true;
     default: return false;
     }
 }

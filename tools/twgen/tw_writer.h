@@ -8,21 +8,23 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "core/format.h"
 #include "twgen/layouts.h"
 
 namespace twgen {
 
 // The byte that switches each character attribute on and off.
 enum class Attribute : uint8_t {
-    code2 = 0x12,
-    code4 = 0x1F,
-    code8 = 0x1D,
-    code10 = 0x19,
-    code11 = 0x18,
-    code12 = 0x1C,
+    bold = tw::kByteBold,
+    italic = tw::kByteItalic,
+    underline = tw::kByteUnderline,
+    superscript = tw::kByteSuperscript,
+    subscript = tw::kByteSubscript,
+    strikethrough = tw::kByteStrikethrough,
 };
 
 enum class SwitchKeyword { layout, twfmt }; // "..LAYOUT" or "..TWFMT "
@@ -31,8 +33,12 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kParagraphEnd = "\x14\r\n";
 constexpr std::string_view kBodyEnd = "..LYT +++LIFETREE\r\n";
 constexpr std::string_view kIndentAtTab = "\x08\x04\x03\x08";
-constexpr char kEndOfFile = '\x1A';
-constexpr size_t kSwitchLineSize = 13; // keyword, three digits, CR LF
+constexpr char kEndOfFile = static_cast<char>(tw::kByteEndOfFile);
+constexpr size_t kSwitchLineSize = sizeof tw::kLayoutSwitch - 1 + tw::kSwitchNumberBytes + kLineEnd.size();
+static_assert(kParagraphEnd[0] == tw::kByteParagraphEnd && kBodyEnd.starts_with(tw::kBodyEndLine)
+                  && kIndentAtTab[0] == tw::kByteBracket && kIndentAtTab[1] == tw::kCodeIndent
+                  && kIndentAtTab[2] == tw::kCodeIndentSecond && kIndentAtTab[3] == tw::kByteBracket,
+              "the writer's byte strings are the format's");
 
 class TwWriter {
 public:
@@ -64,10 +70,27 @@ public:
     TwWriter& line_end() { return bytes(kLineEnd); }
     TwWriter& paragraph_end() { return bytes(kParagraphEnd); }
     // A whole line "..LAYOUTnnn" or "..TWFMT nnn".
-    TwWriter& layout_switch(int number, SwitchKeyword keyword = SwitchKeyword::layout);
+    TwWriter& layout_switch(int number, SwitchKeyword keyword = SwitchKeyword::layout) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%s%03u\r\n",
+                      keyword == SwitchKeyword::layout ? tw::kLayoutSwitch : tw::kTwfmtSwitch,
+                      static_cast<unsigned>(number) % 1000u);
+        return bytes(line);
+    }
     TwWriter& body_end() { return bytes(kBodyEnd); }
-    // "LYT nnn;MR", the ruler and CR, the code line and CR, then LF.
-    TwWriter& layout_entry(const LayoutDef& d);
+    // "LYT nnn;MR", the ruler and CR, the code line and CR, then (so that the
+    // file reads well in an editor) LF unless lineFeed is false.
+    TwWriter& layout_entry(const LayoutDef& d, bool lineFeed = true) {
+        char head[24];
+        std::snprintf(head, sizeof head, "%s %03d%s", tw::kTableEntry, d.number, tw::kLayoutTag);
+        out_ += head;
+        out_ += d.ruler;
+        out_ += static_cast<char>(tw::kByteCR);
+        out_ += d.codeLine;
+        out_ += static_cast<char>(tw::kByteCR);
+        if (lineFeed) out_ += '\n';
+        return *this;
+    }
     TwWriter& end_of_file() {
         out_.push_back(kEndOfFile);
         return *this;

@@ -12,7 +12,8 @@ if(NOT TARGET kq_robust_harness)
   )
   target_include_directories(kq_robust_harness PUBLIC ${kq_harness_dir}
                                                       ${PROJECT_SOURCE_DIR}/tests/support
-                                                      ${PROJECT_SOURCE_DIR})
+                                                      ${PROJECT_SOURCE_DIR}
+                                                      ${PROJECT_SOURCE_DIR}/tools)
   if(TARGET kq_test_support)
     target_link_libraries(kq_robust_harness PUBLIC kq_test_support)
   else()
