@@ -8,8 +8,12 @@
 #include "codepage.h"
 #include "document_conversion.h"
 #include "input_source.h"
+#include "json_text.h"
 #include "kq/convert.h"
+#include "kq/host_options.h"
 #include "kq/module.h"
+#include "record.h"
+#include "spill_buffer.h"
 #include "writer.h"
 
 namespace kq::convert {
@@ -29,6 +33,16 @@ std::string read_module_version(const std::string& path) {
     }
     ::dlclose(handle);
     return text;
+}
+
+std::chrono::milliseconds elapsed_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// The "path" of a record: a path as given, else the input's name.
+std::string record_path(const Input& input) {
+    if (input.kind == Input::Kind::Path && input.name.empty()) return input.pathName;
+    return detail::input_name(input);
 }
 
 std::unique_ptr<detail::Writer> make_writer(const Output& output) {
@@ -62,6 +76,8 @@ struct Converter::Impl {
         default: return nullptr;
         }
     }
+    // One conversion into `out`; the Result says what failed.
+    Result convert_into(const Input& input, detail::Writer& out, const Options& options) const;
 };
 
 Converter::Converter(const std::string& modulePath) : impl_(std::make_unique<Impl>(modulePath)) {}
@@ -70,34 +86,93 @@ Converter::~Converter() = default;
 const std::string& Converter::module_version() const noexcept { return impl_->version; }
 
 Result Converter::convert(const Input& input, const Output& output, const Options& options) const {
+    if (options.format != Format::Jsonl) {
+        Result result;
+        try {
+            std::unique_ptr<detail::Writer> out = make_writer(output);
+            result = impl_->convert_into(input, *out, options);
+        } catch (const std::bad_alloc&) {
+            result.status = Status::OutputError;
+            result.error = "the output: out of memory";
+        }
+        return result;
+    }
+    // A record: the content is kept until the status is known.
+    Options content = options;
+    content.format = options.jsonlContent == Format::Markdown ? Format::Markdown : Format::Text;
+    detail::SpillBuffer kept;
+    Result result;
+    try {
+        detail::Writer keeper(
+            [&](std::string_view chunk) {
+                kept.append(chunk);
+                return true;
+            },
+            "the record's content");
+        result = impl_->convert_into(input, keeper, content);
+        std::unique_ptr<detail::Writer> out = make_writer(output);
+        out->write(detail::record_head(record_path(input), result));
+        if (result.ok()) {
+            out->write("\"content\":\"");
+            std::string escaped;
+            kept.read([&](std::string_view chunk) {
+                escaped.clear();
+                detail::append_json_escaped(escaped, chunk);
+                out->write(escaped);
+            });
+            out->write("\"}\n");
+        } else {
+            out->write("\"content\":null}\n");
+        }
+        out->flush();
+    } catch (const detail::OutputError& e) {
+        result.status = Status::OutputError;
+        result.error = e.what();
+    } catch (const std::bad_alloc&) {
+        result.status = Status::OutputError;
+        result.error = "the output: out of memory";
+    }
+    return result;
+}
+
+Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, const Options& options) const {
+    const auto start = std::chrono::steady_clock::now();
     Result result;
     result.metadata.codepage = options.codepage;
-    result.metadata.moduleVersion = impl_->version;
+    result.metadata.moduleVersion = version;
     const std::string name = detail::input_name(input);
     auto failed = [&](Status status, std::string error) {
         result.status = status;
         result.error = std::move(error);
+        result.elapsed = elapsed_since(start);
         return result;
     };
-    const detail::CodePage* cp = impl_->codepage(options.codepage);
+    const detail::CodePage* cp = codepage(options.codepage);
     if (cp == nullptr)
         return failed(Status::BadOptions,
                       "code page " + std::to_string(options.codepage) + ": must be 437, 850 or 1252");
+    if (options.bufferKiB != 0) kq_host_set_buffer_kib(options.bufferKiB);
     try {
         detail::OpenedInput in = detail::open_input(input, name, options.maxBytes);
         result.bytesIn = result.metadata.bytesIn = in.size;
-        std::unique_ptr<detail::Writer> out = make_writer(output);
-        const detail::SinkSettings settings{options.format, cp, options.standalone,
-                                            options.title.empty() ? name : options.title,
-                                            options.tables};
+        detail::SinkSettings settings;
+        settings.format = options.format;
+        settings.codepage = cp;
+        settings.standalone = options.standalone;
+        settings.title = options.title.empty() ? name : options.title;
+        settings.commands = options.commands;
+        settings.tables = options.tables;
+        detail::ReadLimits limits;
+        limits.maxChars = options.maxChars;
+        if (options.timeout.count() > 0) limits.deadline = start + options.timeout;
+        const uint64_t before = out.chars();
         try {
-            kq::ReadEnd end = detail::convert(impl_->module, *in.file, name, *out, settings);
-            result.metadata.textEnd = end == kq::ReadEnd::TextEnd ? TextEnd::EndLine : TextEnd::EndOfInput;
+            detail::convert(module, *in.file, name, out, settings, limits, result.metadata);
         } catch (...) {
-            result.charsOut = out->chars();
+            result.charsOut = out.chars() - before;
             throw;
         }
-        result.charsOut = out->chars();
+        result.charsOut = out.chars() - before;
     } catch (const detail::InputFailure& e) {
         return failed(e.status(), e.what());
     } catch (const detail::OutputError& e) {
@@ -110,6 +185,7 @@ Result Converter::convert(const Input& input, const Output& output, const Option
         // What an output callback threw.
         return failed(Status::OutputError, e.what());
     }
+    result.elapsed = elapsed_since(start);
     return result;
 }
 

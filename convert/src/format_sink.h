@@ -1,58 +1,87 @@
-// A sink that writes one output format as the output calls arrive.
+// What a renderer receives: the module's output calls decoded once into
+// typed events (characters, breaks, attributes, alignment, indents, a
+// layout's tab list, command lines), and what it writes to.
+//
+// The pipeline (pipeline.h) is the kq::Sink the module calls. It calls the
+// renderer's on_char qualified, so a final renderer's character path is
+// inlined; every other event is a virtual call. Command lines that the
+// renderer leaves out reach it only as on_command, never as characters or
+// their break.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "codepage.h"
-#include "kq/sink.h"
+#include "host/output_routines.h"
 #include "kq/convert.h"
+#include "kq/sink.h"
 #include "writer.h"
 
 namespace kq::convert::detail {
 
-class FormatSink : public kq::Sink {
+enum class CommandKind { Layout, Page, Header, Footer, ThreeDot, Other };
+const char* command_kind_name(CommandKind kind); // "layout", "page", "header", "footer", "three-dot", "other"
+
+// A line that begins, after any leading spaces, with two dots.
+struct CommandLine {
+    CommandKind kind = CommandKind::Other;
+    std::string text;              // UTF-8, as the module passed it on (at most 64 KiB)
+    std::optional<int32_t> number; // layout, header and footer: the number written
+    std::string placement;         // header and footer: the letters after the number
+    int32_t align = 0;             // the alignment reported within the line, 0 if none
+};
+
+class FormatSink {
 public:
     explicit FormatSink(Writer& out) : out_(out) {}
+    virtual ~FormatSink() = default;
+    FormatSink(const FormatSink&) = delete;
+    FormatSink& operator=(const FormatSink&) = delete;
+
     // Before the first call of the document.
     virtual void start() {}
+    // A document byte 0..255 (in the document's code page).
+    virtual void on_char(uint16_t ch) = 0;
+    // 1 tab, 3 (byte 0x16), 4 page, 6 (byte 0x00).
+    virtual void on_special_char(int32_t code) { (void)code; }
+    // 1 within the text, 2 at the end of the text or input.
+    virtual void on_break(int32_t kind) { (void)kind; }
+    virtual void on_attribute(int32_t code, bool on) { (void)code, (void)on; }
+    // 1 left, 2 right, 3 centre, 4 justified.
+    virtual void on_alignment(int32_t code) { (void)code; }
+    // Twips; firstLine is relative to the left indent.
+    virtual void on_indents(int32_t left, int32_t right, int32_t firstLine) {
+        (void)left, (void)right, (void)firstLine;
+    }
+    // A layout was applied: its tab list, whole (valid during the call).
+    virtual void on_tabs(const std::vector<SoTabStop>& tabs) { (void)tabs; }
+    virtual void on_font_size(uint16_t size) { (void)size; }
+    // Line spacing in twips.
+    virtual void on_spacing(uint32_t value) { (void)value; }
+    // A command line ended (at its break).
+    virtual void on_command(const CommandLine& command) { (void)command; }
     // After each read, with the result VwStreamRead gave (0 or -1).
     virtual void read_ended(int32_t result) { (void)result; }
-    // After the last read: completes the output (the writer is flushed by
-    // the caller).
-    virtual void finish() {}
+    // After the last read: completes the output, with the document's
+    // metadata for the formats that carry it (the writer is flushed by the
+    // caller).
+    virtual void finish(const Metadata& metadata) { (void)metadata; }
 
 protected:
     Writer& out_;
 };
 
 struct SinkSettings {
-    Format format = Format::Text; // Jsonl writes its content format
+    Format format = Format::Text; // Jsonl: its content format
     const CodePage* codepage = nullptr;
     bool standalone = false;
     std::string title;            // of a standalone HTML page
+    Commands commands = Commands::Drop;
     bool tables = true;           // html, markdown: tab-stop tables as tables
 };
-
-std::unique_ptr<FormatSink> make_text_sink(Writer& out, const CodePage& cp);
-std::unique_ptr<FormatSink> make_html_sink(Writer& out, const CodePage& cp, bool standalone,
-                                           const std::string& title, bool tables);
-std::unique_ptr<FormatSink> make_json_sink(Writer& out, const CodePage& cp);
-std::unique_ptr<FormatSink> make_markdown_sink(Writer& out, const CodePage& cp, bool tables);
-std::unique_ptr<FormatSink> make_raw_sink(Writer& out);
-
-inline std::unique_ptr<FormatSink> make_sink(Writer& out, const SinkSettings& s) {
-    switch (s.format) {
-    case Format::Html: return make_html_sink(out, *s.codepage, s.standalone, s.title, s.tables);
-    case Format::Json: return make_json_sink(out, *s.codepage);
-    case Format::Markdown: return make_markdown_sink(out, *s.codepage, s.tables);
-    case Format::Raw: return make_raw_sink(out);
-    case Format::Text:
-    case Format::Jsonl:
-    case Format::Blocks: break;
-    }
-    return make_text_sink(out, *s.codepage);
-}
 
 } // namespace kq::convert::detail

@@ -5,8 +5,9 @@
 // inside a page with a style sheet.
 #include <fmt/format.h>
 
-#include "kq/document.h"
 #include "paragraph_model.h"
+#include "pipeline.h"
+#include "sinks.h"
 
 namespace kq::convert::detail {
 
@@ -81,9 +82,6 @@ public:
     HtmlSink(Writer& out, const CodePage& cp, bool standalone, std::string title, bool tables)
         : ParagraphModel(out, cp), standalone_(standalone), title_(std::move(title)),
           tables_(tables) {}
-    SoPutCharFn put_char_routine() const noexcept override {
-        return &kq::direct_put_char<HtmlSink>;
-    }
 
 private:
     void begin_document(std::string& out) override {
@@ -96,7 +94,7 @@ private:
         }
         out += "<div class=\"tw-document\">\n";
     }
-    void end_document(std::string& out) override {
+    void end_document(std::string& out, const Metadata&) override {
         out += "</div>\n";
         if (standalone_) out += "</body>\n</html>\n";
     }
@@ -186,9 +184,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<FormatSink> make_html_sink(Writer& out, const CodePage& cp, bool standalone,
-                                           const std::string& title, bool tables) {
-    return std::make_unique<HtmlSink>(out, cp, standalone, title, tables);
+std::unique_ptr<DocumentSink> make_html_sink(Writer& out, const PipelineSettings& settings,
+                                             bool standalone, const std::string& title, bool tables) {
+    return std::make_unique<RendererPipeline<HtmlSink>>(out, settings, *settings.codepage, standalone,
+                                                        title, tables);
 }
 
 } // namespace kq::convert::detail

@@ -1,11 +1,15 @@
-// json: {"format":"TotalWord","blocks":[...]} with one block a line: the
-// layouts applied, the paragraphs with their runs, the page breaks.
-// Indents, spacing and tab positions are in twips, type sizes in points.
+// json: {"format":"TotalWord","blocks":[...],"metadata":{...}} with one
+// block a line: the layouts applied, the paragraphs with their runs, the
+// page breaks, the command lines. Indents, spacing and tab positions are in
+// twips, type sizes in points.
+// blocks: the same blocks one a line without the enclosing object, and a
+// last line {"type":"metadata",...} with the metadata's fields.
 #include <fmt/format.h>
 
 #include "json_text.h"
-#include "kq/document.h"
 #include "paragraph_model.h"
+#include "pipeline.h"
+#include "sinks.h"
 
 namespace kq::convert::detail {
 
@@ -13,17 +17,25 @@ namespace {
 
 class JsonSink final : public ParagraphModel {
 public:
-    using ParagraphModel::ParagraphModel;
-    SoPutCharFn put_char_routine() const noexcept override {
-        return &kq::direct_put_char<JsonSink>;
-    }
+    JsonSink(Writer& out, const CodePage& cp, bool blockLines)
+        : ParagraphModel(out, cp), blockLines_(blockLines) {}
 
 private:
-    void begin_document(std::string& out) override { out += "{\"format\":\"TotalWord\",\"blocks\":["; }
-    void end_document(std::string& out) override { out += "\n]}\n"; }
+    void begin_document(std::string& out) override {
+        if (!blockLines_) out += "{\"format\":\"TotalWord\",\"blocks\":[";
+    }
+    void end_document(std::string& out, const Metadata& metadata) override {
+        if (blockLines_) {
+            if (blocks_ != 0) out += '\n';
+            out += "{\"type\":\"metadata\"," + metadata_json(metadata).substr(1) + "\n";
+        } else {
+            out += "\n],\"metadata\":" + metadata_json(metadata) + "}\n";
+        }
+    }
 
     void begin_block(std::string& out, const char* type) {
-        out += blocks_++ == 0 ? "\n" : ",\n";
+        if (blockLines_) out += blocks_++ == 0 ? "" : "\n";
+        else out += blocks_++ == 0 ? "\n" : ",\n";
         out += fmt::format("{{\"type\":\"{}\"", type);
     }
     static void formatting(std::string& out, const Layout& l) {
@@ -76,15 +88,32 @@ private:
         begin_block(out, "page");
         out += "}";
     }
+    void command_line(std::string& out, const CommandLine& c) override {
+        begin_block(out, "command");
+        out += fmt::format(",\"kind\":\"{}\",\"text\":\"", command_kind_name(c.kind));
+        append_json_escaped(out, c.text);
+        out += '"';
+        const bool headOrFoot = c.kind == CommandKind::Header || c.kind == CommandKind::Footer;
+        if (c.kind == CommandKind::Layout || headOrFoot)
+            out += c.number ? fmt::format(",\"number\":{}", *c.number) : std::string(",\"number\":null");
+        if (headOrFoot) {
+            out += ",\"placement\":" + json_string(c.placement);
+            out += c.align != 0 ? fmt::format(",\"align\":\"{}\"", alignment_name(c.align))
+                                : std::string(",\"align\":null");
+        }
+        out += '}';
+    }
 
+    const bool blockLines_;
     int blocks_ = 0;
     int runs_ = 0;
 };
 
 } // namespace
 
-std::unique_ptr<FormatSink> make_json_sink(Writer& out, const CodePage& cp) {
-    return std::make_unique<JsonSink>(out, cp);
+std::unique_ptr<DocumentSink> make_json_sink(Writer& out, const PipelineSettings& settings,
+                                             bool blockLines) {
+    return std::make_unique<RendererPipeline<JsonSink>>(out, settings, *settings.codepage, blockLines);
 }
 
 } // namespace kq::convert::detail

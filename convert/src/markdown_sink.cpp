@@ -4,9 +4,10 @@
 // paragraph); a tab-stop table is a pipe table whose first row is its
 // header, each column aligned by its tab stop; a page is a thematic break
 // (---). The escaping and the attributes: markdown_text.h.
-#include "kq/document.h"
 #include "markdown_text.h"
 #include "paragraph_model.h"
+#include "pipeline.h"
+#include "sinks.h"
 
 namespace kq::convert::detail {
 
@@ -18,13 +19,10 @@ constexpr std::size_t kLinePart = 64 * 1024;
 class MarkdownSink final : public ParagraphModel {
 public:
     MarkdownSink(Writer& out, const CodePage& cp, bool tables) : ParagraphModel(out, cp), tables_(tables) {}
-    SoPutCharFn put_char_routine() const noexcept override {
-        return &kq::direct_put_char<MarkdownSink>;
-    }
 
 private:
     void begin_document(std::string&) override {}
-    void end_document(std::string&) override {}
+    void end_document(std::string&, const Metadata&) override {}
     void layout_applied(std::string&, const Layout&, int, uint16_t) override {}
 
     void open_paragraph(std::string&, const Paragraph& p) override {
@@ -129,8 +127,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<FormatSink> make_markdown_sink(Writer& out, const CodePage& cp, bool tables) {
-    return std::make_unique<MarkdownSink>(out, cp, tables);
+std::unique_ptr<DocumentSink> make_markdown_sink(Writer& out, const PipelineSettings& settings, bool tables) {
+    return std::make_unique<RendererPipeline<MarkdownSink>>(out, settings, *settings.codepage, tables);
 }
 
 } // namespace kq::convert::detail

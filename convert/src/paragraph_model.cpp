@@ -49,11 +49,11 @@ void ParagraphModel::start() {
     emit(scratch_);
 }
 
-void ParagraphModel::finish() {
+void ParagraphModel::finish(const Metadata& metadata) {
     if (inParagraph_) end_paragraph();
     settle();
     scratch_.clear();
-    end_document(scratch_);
+    end_document(scratch_, metadata);
     emit(scratch_);
 }
 
@@ -75,9 +75,7 @@ void ParagraphModel::on_special_char(int32_t code) {
     }
 }
 
-void ParagraphModel::on_tab_stop(const SoTabStop& stop) { layout_.tabs.push_back(stop); }
-
-bool ParagraphModel::on_break(int32_t kind, int32_t) {
+void ParagraphModel::on_break(int32_t kind) {
     if (inParagraph_) {
         end_paragraph();
     } else if (kind == SO_BREAK_TEXT && !pageEndedLine_) {
@@ -89,39 +87,39 @@ bool ParagraphModel::on_break(int32_t kind, int32_t) {
         emit(scratch_);
     }
     pageEndedLine_ = false;
-    return false;
 }
 
 void ParagraphModel::on_font_size(uint16_t size) { fontSize_ = size; }
 
-void ParagraphModel::on_spacing(int32_t, uint32_t value, int32_t, int32_t) {
-    layout_.spacing = value;
+void ParagraphModel::on_attribute(int32_t code, bool on) {
+    if (on) attributes_ |= attribute_bit(code);
+    else attributes_ &= ~attribute_bit(code);
 }
 
-void ParagraphModel::on_format(int32_t selector, int32_t a, int32_t b, int32_t c) {
-    switch (selector) {
-    case SO_FORMAT_ATTRIBUTE:
-        if (b != 0) attributes_ |= attribute_bit(a);
-        else attributes_ &= ~attribute_bit(a);
-        break;
-    case SO_FORMAT_ALIGNMENT: layout_.alignment = a; break;
-    case SO_FORMAT_INDENTS:
-        layout_.left = a;
-        layout_.right = b;
-        layout_.firstLine = c - a;
-        break;
-    case SO_FORMAT_TABS_BEGIN: layout_.tabs.clear(); break;
-    case SO_FORMAT_TABS_END:
-        if (inParagraph_) end_paragraph();
-        // The same layout applied again (as at the start of each read) goes
-        // on with a table.
-        if (!same_layout(layout_, firstRowLayout_)) settle();
-        scratch_.clear();
-        layout_applied(scratch_, layout_, ++layoutIndex_, fontSize_);
-        emit(scratch_);
-        break;
-    default: break;
-    }
+void ParagraphModel::on_indents(int32_t left, int32_t right, int32_t firstLine) {
+    layout_.left = left;
+    layout_.right = right;
+    layout_.firstLine = firstLine;
+}
+
+void ParagraphModel::on_tabs(const std::vector<SoTabStop>& tabs) {
+    layout_.tabs = tabs;
+    if (inParagraph_) end_paragraph();
+    // The same layout applied again (as at the start of each read) goes on
+    // with a table.
+    if (!same_layout(layout_, firstRowLayout_)) settle();
+    scratch_.clear();
+    layout_applied(scratch_, layout_, ++layoutIndex_, fontSize_);
+    emit(scratch_);
+}
+
+void ParagraphModel::on_command(const CommandLine& command) {
+    if (inParagraph_) return; // kept as text, within its paragraph
+    scratch_.clear();
+    command_line(scratch_, command);
+    if (scratch_.empty()) return; // shown nowhere: a table goes on across it
+    settle();
+    emit(scratch_);
 }
 
 void ParagraphModel::content(std::string_view utf8, bool tab) {

@@ -10,7 +10,7 @@
 // - A run is text with one set of attributes and one type size.
 // - A page break ends the paragraph, and the break that ends its line makes
 //   no further paragraph.
-// - Each list of tab stops (format 21 ... 23) ends a layout application.
+// - Each layout's list of tab stops ends a layout application.
 // - A table (for a renderer that makes them) is a run of two or more
 //   consecutive paragraphs under one layout that has tab stops (the same
 //   layout applied again, as at the start of a read, goes on with it), each
@@ -59,13 +59,16 @@ public:
 
     void on_char(uint16_t ch) override;
     void on_special_char(int32_t code) override;
-    void on_tab_stop(const SoTabStop& stop) override;
-    bool on_break(int32_t kind, int32_t zero) override;
+    void on_break(int32_t kind) override;
+    void on_attribute(int32_t code, bool on) override;
+    void on_alignment(int32_t code) override { layout_.alignment = code; }
+    void on_indents(int32_t left, int32_t right, int32_t firstLine) override;
+    void on_tabs(const std::vector<SoTabStop>& tabs) override;
     void on_font_size(uint16_t size) override;
-    void on_spacing(int32_t three, uint32_t value, int32_t zero1, int32_t zero2) override;
-    void on_format(int32_t selector, int32_t a, int32_t b, int32_t c) override;
+    void on_spacing(uint32_t value) override { layout_.spacing = value; }
+    void on_command(const CommandLine& command) override;
     void start() override;
-    void finish() override;
+    void finish(const Metadata& metadata) override;
 
 protected:
     struct Paragraph {
@@ -82,7 +85,7 @@ protected:
 
     // The renderer: each appends to `out`.
     virtual void begin_document(std::string& out) = 0;
-    virtual void end_document(std::string& out) = 0;
+    virtual void end_document(std::string& out, const Metadata& metadata) = 0;
     // A layout's tab list ended: the state then, with the type size in force.
     virtual void layout_applied(std::string& out, const Layout& layout, int index, uint16_t size) = 0;
     virtual void open_paragraph(std::string& out, const Paragraph& p) = 0;
@@ -92,6 +95,9 @@ protected:
     // UTF-8 text of a run, to be escaped.
     virtual void text(std::string& out, std::string_view utf8) = 0;
     virtual void page_break(std::string& out) = 0;
+    // A command line that the renderer left out of the text; by default it
+    // shows nowhere.
+    virtual void command_line(std::string& out, const CommandLine& command) { (void)out, (void)command; }
 
     // Tables, for a renderer whose tables() is true: open_table with the
     // first row's paragraph and the number of columns (the most tab fields of

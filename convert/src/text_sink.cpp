@@ -1,7 +1,8 @@
 // text: the characters in UTF-8, each break a line end, a tab a tab
 // character, a page a form feed.
 #include "format_sink.h"
-#include "kq/document.h"
+#include "pipeline.h"
+#include "sinks.h"
 
 namespace kq::convert::detail {
 
@@ -15,9 +16,6 @@ public:
         const CodePage::Utf8& c = cp_.encoded(ch);
         out_.write_padded(c.bytes, c.size);
     }
-    SoPutCharFn put_char_routine() const noexcept override {
-        return &kq::direct_put_char<TextSink>;
-    }
     void on_special_char(int32_t code) override {
         switch (code) {
         case SO_SPECIAL_TAB: out_.write("\t"); break;
@@ -26,12 +24,11 @@ public:
         default: break;                            // 6 (a NUL byte) carries no text
         }
     }
-    bool on_break(int32_t kind, int32_t) override {
+    void on_break(int32_t kind) override {
         // A line end for every break in the text, and at the end only when
         // something was written since the last one.
         if (kind == SO_BREAK_TEXT || out_.position() != lineEnd_) out_.write("\n");
         lineEnd_ = out_.position();
-        return false;
     }
 
 private:
@@ -41,8 +38,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<FormatSink> make_text_sink(Writer& out, const CodePage& cp) {
-    return std::make_unique<TextSink>(out, cp);
+std::unique_ptr<DocumentSink> make_text_sink(Writer& out, const PipelineSettings& settings) {
+    return std::make_unique<RendererPipeline<TextSink>>(out, settings, *settings.codepage);
 }
 
 } // namespace kq::convert::detail

@@ -19,8 +19,10 @@ inline const std::vector<LayoutDef> kTabLayouts = {
 // A paragraph: its text and the paragraph end.
 inline std::string para(const std::string& text) { return text + "\x14\r\n"; }
 
+// Command lines are kept, so that the layout lines show where they stand.
 inline std::string convert_body(const std::string& body, kq::convert::Options options) {
     static const kq::convert::Converter converter;
+    options.commands = kq::convert::Commands::Keep;
     const std::string doc = tw_document(body, kTabLayouts);
     std::string out;
     const kq::convert::Result r = converter.convert(kq::convert::Input::bytes(doc.data(), doc.size()),

@@ -152,12 +152,14 @@ TEST(Json, DocumentModel) {
               "\"spacing\":480,\"size\":12,\"runs\":[]},\n"
               "{\"type\":\"paragraph\",\"layout\":0,\"align\":\"left\",\"indent\":{\"left\":1440,\"right\":0,\"first\":720},"
               "\"spacing\":480,\"size\":12,\"runs\":[{\"text\":\"small \"},{\"size\":9,\"text\":\"nine\"}]},\n"
-              "{\"type\":\"paragraph\",\"layout\":0,\"align\":\"left\",\"indent\":{\"left\":1440,\"right\":0,\"first\":720},"
-              "\"spacing\":480,\"size\":9,\"runs\":[{\"text\":\"..PAGE\"}]},\n"
+              "{\"type\":\"command\",\"kind\":\"page\",\"text\":\"..PAGE\"},\n"
               "{\"type\":\"page\"},\n"
               "{\"type\":\"paragraph\",\"layout\":0,\"align\":\"left\",\"indent\":{\"left\":1440,\"right\":0,\"first\":720},"
               "\"spacing\":480,\"size\":9,\"runs\":[{\"text\":\"next\"}]}\n"
-              "]}\n");
+              "],\"metadata\":{\"bytes_in\":131,\"chars\":39,\"words\":7,\"lines\":5,\"paragraphs\":4,\"pages\":2,"
+              "\"layouts_applied\":1,\"layout_numbers\":[1],\"commands\":{\"layout\":0,\"page\":1,\"header\":0,"
+              "\"footer\":0,\"three_dot\":0,\"other\":0},\"codepage\":437,\"text_end\":\"end-line\","
+              "\"module_version\":\"8.5.4.7.1808200001\"}}\n");
 }
 
 TEST(Raw, OneLinePerCallAndPerRead) {

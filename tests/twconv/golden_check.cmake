@@ -1,12 +1,19 @@
 # One golden test: converts INPUT with `twconv -t FORMAT` in the input's
-# folder and compares the output byte for byte with EXPECTED. With UPDATE
-# set, writes EXPECTED instead.
+# folder and compares the output byte for byte with EXPECTED. A FORMAT that
+# ends in -keep adds --commands keep (the output of the formats before
+# command lines were left out). With UPDATE set, writes EXPECTED instead.
 #   cmake -DTWCONV=... -DINPUT=... -DFORMAT=... -DEXPECTED=... [-DUPDATE=1] -P golden_check.cmake
 get_filename_component(folder ${INPUT} DIRECTORY)
 get_filename_component(name ${INPUT} NAME)
-set(args -t ${FORMAT})
-if(FORMAT STREQUAL "html-standalone")
-  set(args -t html -s)
+set(format ${FORMAT})
+set(keep)
+if(format MATCHES "-keep$")
+  string(REGEX REPLACE "-keep$" "" format ${format})
+  set(keep --commands keep)
+endif()
+set(args -t ${format} ${keep})
+if(format STREQUAL "html-standalone")
+  set(args -t html -s ${keep})
 endif()
 execute_process(COMMAND ${TWCONV} ${args} ${name}
   WORKING_DIRECTORY ${folder}

@@ -135,10 +135,22 @@ struct Result {
     Status status = Status::Ok;
     std::string error;                // one line naming the input or output; empty when Ok
     uint64_t bytesIn = 0;
-    uint64_t charsOut = 0;            // Unicode characters written to the output
+    uint64_t charsOut = 0;            // Unicode characters written (jsonl: of the content)
+    std::chrono::milliseconds elapsed{0}; // the conversion's time
     Metadata metadata;
     bool ok() const noexcept { return status == Status::Ok; }
 };
+
+// The jsonl record of a conversion whose content is not in it, with its
+// line feed: {"path","status","error","bytes_in","chars_out","ms","metadata"
+// (null when it failed), then with outputPath (twconv --output-dir)
+// "output_path" (null when it failed), without it "content":null (for a
+// conversion that failed)}. `path` is what the record calls the input. A
+// record's "status" is "ok", "error", "too-large" (over maxBytes) or
+// "format-limit" (4 GiB or more). Format::Jsonl writes the same record with
+// the content in it.
+std::string jsonl_record(std::string_view path, const Result& result,
+                         std::optional<std::string_view> outputPath = std::nullopt);
 
 class Converter {
 public:
