@@ -10,11 +10,12 @@ with empty cells: its lines are compared with the empty lines of the text
 left out and with the trailing tabs of table rows dropped on both sides
 (see markdown_view below); every other character is compared as it is.
 The tables of the HTML page and of the Markdown are
-those the JSON document model has: runs of two or more lines under one
+those the JSON document model has, and a jsonl record's content with
+--content markdown is the markdown format's output: runs of two or more lines under one
 layout with tab stops, each with two tabs or more.
 
 Usage: property_test.py --twconv PATH --twgen PATH --samples DIR --work DIR
-                        [--generated N] [--markup N] [--formats html,json,markdown]
+                        [--generated N] [--markup N] [--formats html,json,markdown,jsonl]
 Exit 0 when every document passes, 1 with one line per failure."""
 
 import argparse
@@ -82,7 +83,7 @@ def main():
     parser.add_argument("--generated", type=int, default=300)
     parser.add_argument("--markup", type=int, default=60,
                         help="documents full of Markdown and HTML syntax (markup_docs.py)")
-    parser.add_argument("--formats", default="html,json,markdown")
+    parser.add_argument("--formats", default="html,json,markdown,jsonl")
     args = parser.parse_args()
     formats = set(args.formats.split(","))
     if "html" in formats and not chromium.available():
@@ -106,6 +107,10 @@ def main():
                 out["html"] = corpus.twconv(args.twconv, path, "-t", "html", "-s", *commands)
             if "markdown" in formats:
                 out["markdown"] = corpus.twconv(args.twconv, path, "-t", "markdown", *commands)
+            if "jsonl" in formats:
+                out["jsonl"] = [textforms.load_json(line) for line in corpus.twconv(
+                    args.twconv, path, "-t", "jsonl", "-q", "--content", "markdown",
+                    *commands).splitlines()]
             return out
 
         jobs = [(p, mode) for mode in ("drop", "keep") for p in paths]
@@ -140,6 +145,8 @@ def main():
                             name, [len(t) for t in pages[i]["tables"]], [len(t) for t in tables]))
                 if "markdown" in formats:
                     found += markdown_failures(name, out["markdown"], want, tables)
+                    if "jsonl" in formats and [r.get("content") for r in out["jsonl"]] != [out["markdown"]]:
+                        found.append("%s: the jsonl record's markdown content is not -t markdown's" % name)
                 return found
 
             for found in pool.map(failures_of, range(len(jobs))):
