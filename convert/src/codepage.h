@@ -22,11 +22,14 @@ public:
         uint32_t size;
     };
 
+    // Every byte's form, indexed by index(byte).
+    using Table = std::array<Utf8, 257>;
+    static std::size_t index(uint16_t byte) noexcept { return byte < 256 ? byte : 256; }
+    const Table& table() const noexcept { return table_; }
+
     // The UTF-8 form of a document byte; a byte the code page leaves
     // undefined becomes U+FFFD.
-    const Utf8& encoded(uint16_t byte) const noexcept {
-        return table_[byte < 256 ? byte : 256];
-    }
+    const Utf8& encoded(uint16_t byte) const noexcept { return table_[index(byte)]; }
     std::string_view utf8(uint16_t byte) const noexcept {
         const Utf8& e = encoded(byte);
         return {e.bytes, e.size};
@@ -35,7 +38,7 @@ public:
 private:
     explicit CodePage(const char16_t* high);
     // The 256 bytes, then U+FFFD for anything above.
-    std::array<Utf8, 257> table_{};
+    Table table_{};
 };
 
 // Appends the UTF-8 form of a code point below U+10000.

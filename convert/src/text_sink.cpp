@@ -10,10 +10,11 @@ namespace {
 
 class TextSink final : public FormatSink {
 public:
-    TextSink(Writer& out, const CodePage& cp) : FormatSink(out), cp_(cp), lineEnd_(out.position()) {}
+    TextSink(Writer& out, const CodePage& cp)
+        : FormatSink(out), table_(cp.table()), lineEnd_(out.position()) {}
 
     void on_char(uint16_t ch) override {
-        const CodePage::Utf8& c = cp_.encoded(ch);
+        const CodePage::Utf8& c = table_[CodePage::index(ch)];
         out_.write_padded(c.bytes, c.size);
     }
     void on_special_char(int32_t code) override {
@@ -32,7 +33,7 @@ public:
     }
 
 private:
-    const CodePage& cp_;
+    const CodePage::Table table_; // a copy in the sink: one load less per character
     uint64_t lineEnd_; // the writer's position after the last line end
 };
 
