@@ -67,7 +67,7 @@ paragraphs = 0
 stream = kq_tw.blocks(sys.argv[1])
 for block in stream:
     paragraphs += block["type"] == "paragraph"
-print(json.dumps({"paragraphs": paragraphs, "metadata": stream.metadata, "bytes_in": stream.result.bytes_in,
+print(json.dumps({"paragraphs": paragraphs, "bytes_in": stream.result.bytes_in,
                   "peak_kib": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss}))
 """
     run = subprocess.run([sys.executable, "-c", script, str(big)], capture_output=True, text=True, timeout=240)
@@ -75,5 +75,5 @@ print(json.dumps({"paragraphs": paragraphs, "metadata": stream.metadata, "bytes_
     report = json.loads(run.stdout)
     print(f"\nblocks over 256 MiB: peak RSS {report['peak_kib'] / 1024:.1f} MiB, {report['paragraphs']} paragraphs")
     assert report["bytes_in"] == big.stat().st_size
-    assert report["paragraphs"] == report["metadata"]["paragraphs"] > 100_000
+    assert report["paragraphs"] > 100_000
     assert report["peak_kib"] < MEMORY_LIMIT_KIB

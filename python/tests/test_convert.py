@@ -194,6 +194,19 @@ def test_strided_memoryview_is_refused():
         kq_tw.convert(memoryview(SAMPLES[0].read_bytes())[::2])
 
 
+def test_bytearray_cannot_change_while_converted():
+    data = bytearray(SAMPLES[0].read_bytes())
+    blocks = kq_tw.blocks(data)
+    with pytest.raises(BufferError):
+        data.extend(b"more")
+    assert len(list(blocks)) > 0
+    data.extend(b"more")
+
+
+def test_module_error_when_the_module_is_missing(tmp_path):
+    package = pathlib.Path(kq_tw.__file__).parent
+
+
 def test_module_error_when_the_module_is_missing(tmp_path):
     package = pathlib.Path(kq_tw.__file__).parent
     copy = tmp_path / "kq_tw"
