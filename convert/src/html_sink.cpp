@@ -37,26 +37,41 @@ std::string points(int32_t twips) {
     return fmt::format("{}{}.{:02}pt", sign, t / 20, hundredths);
 }
 
-// The entity of a byte that HTML text cannot hold as itself, or nullptr.
+constexpr const char* kReplacement = "\uFFFD";
+
+// What stands for a byte that HTML text cannot hold as itself, or nullptr:
+// an entity for the markup characters, U+FFFD for the C0 controls other
+// than tab and line feed and for DEL.
 const char* entity(char c) {
     switch (c) {
     case '&': return "&amp;";
     case '<': return "&lt;";
     case '>': return "&gt;";
     case '"': return "&quot;";
-    default: return nullptr;
+    case '\t':
+    case '\n': return nullptr;
+    case '\x7F': return kReplacement;
+    default: return static_cast<unsigned char>(c) < 0x20 ? kReplacement : nullptr;
     }
 }
 
-// Runs of bytes that need no entity are appended whole.
+// A C1 control (U+0080 to U+009F) in UTF-8: 0xC2 and a byte 0x80 to 0x9F.
+bool c1_control(std::string_view s, std::size_t i) {
+    return s[i] == '\xC2' && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F;
+}
+
+// Runs of bytes that need no entity are appended whole; each control
+// becomes U+FFFD.
 void escape(std::string& out, std::string_view s) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char* e = entity(s[i]);
-        if (e == nullptr) [[likely]]
+        const bool c1 = e == nullptr && c1_control(s, i);
+        if (e == nullptr && !c1) [[likely]]
             continue;
         out.append(s.data() + run, i - run);
-        out += e;
+        out += c1 ? kReplacement : e;
+        i += c1;
         run = i + 1;
     }
     out.append(s.data() + run, s.size() - run);
