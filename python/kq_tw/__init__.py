@@ -105,10 +105,11 @@ def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: in
                  raise_errors: bool) -> Iterator[Result]:
     format = options.format
     pool = _native.Pool(options, jobs)
-    window = 4 * jobs                     # sources submitted and not yet yielded, at most
+    window = 8 * jobs                     # sources submitted and not yet yielded, at most
     pending: Dict[int, Any] = {}          # index -> Prepared, until its result is yielded
     finished: Dict[int, Result] = {}      # done out of order, waiting for their turn
     submitted = 0
+    taken = 0                             # results taken from the pool
     next_out = 0
     exhausted = False
     try:
@@ -125,7 +126,11 @@ def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: in
                 submitted += 1
             if next_out == submitted:
                 return
-            for index, native in pool.take():
+            # Half of what the pool holds at a time: the threads keep the
+            # other half to work on meanwhile.
+            done = pool.take((submitted - taken) // 2)
+            taken += len(done)
+            for index, native in done:
                 result = Result._from_native(format, native, pending[index].path)
                 if ordered:
                     finished[index] = result

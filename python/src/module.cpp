@@ -84,7 +84,8 @@ PYBIND11_MODULE(_native, m) {
                  pool.submit(index, make_source(kind, payload, name, title));
              },
              "index"_a, "kind"_a, "payload"_a, "name"_a, "title"_a)
-        .def("take", &Pool::take, "Waits for finished conversions: a list of (index, result tuple).")
+        .def("take", &Pool::take, "at_least"_a,
+             "Waits until at_least conversions are done (or all): a list of (index, result tuple).")
         .def("close", &Pool::close, "Drops what has not started and ends the threads.");
 
     py::class_<BlockStream>(m, "BlockStream", "One document's blocks, converted on a thread of its own.")

@@ -1,5 +1,6 @@
 #include "pool.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -25,12 +26,13 @@ void Pool::submit(std::size_t index, Source source) {
     jobReady_.notify_one();
 }
 
-py::list Pool::take() {
+py::list Pool::take(std::size_t atLeast) {
     std::vector<Done> finished;
     {
         py::gil_scoped_release unlocked;
         std::unique_lock lock(mutex_);
-        doneReady_.wait(lock, [this] { return !done_.empty() || (queue_.empty() && running_ == 0); });
+        wanted_ = std::max<std::size_t>(atLeast, 1);
+        doneReady_.wait(lock, [this] { return done_.size() >= wanted_ || (queue_.empty() && running_ == 0); });
         finished.swap(done_);
     }
     py::list taken;
@@ -77,7 +79,7 @@ void Pool::work() {
         lock.lock();
         --running_;
         done_.push_back(Done{job.index, std::move(job.source), std::move(converted), failure});
-        doneReady_.notify_one();
+        if (done_.size() >= wanted_ || (queue_.empty() && running_ == 0)) doneReady_.notify_one();
     }
 }
 

@@ -26,10 +26,11 @@ public:
 
     // GIL held for both.
     void submit(std::size_t index, Source source);
-    // Waits, without the GIL, until some conversion is done or none is left
-    // to do; returns the finished ones as (index, result tuple), possibly
-    // none when nothing was pending.
-    pybind11::list take();
+    // Waits, without the GIL, until at least `atLeast` conversions are done
+    // or none is left to do; returns the finished ones as (index, result
+    // tuple), none when nothing was pending. Taking many at a time spares a
+    // wake-up of the calling thread per document.
+    pybind11::list take(std::size_t atLeast);
     // Drops what has not started, waits for what has (without the GIL) and
     // ends the threads. Later submits raise.
     void close();
@@ -55,6 +56,7 @@ private:
     std::deque<Job> queue_;
     std::vector<Done> done_;
     std::size_t running_ = 0;
+    std::size_t wanted_ = 1; // done conversions the waiting take() wants
     bool closing_ = false;
     std::vector<std::thread> threads_;
 };
