@@ -95,7 +95,7 @@ private:
 
     void write_cell(std::string& out) {
         out += ' ';
-        line_.write(out);
+        line_.write(out, true, true, true);
         out += " |";
         line_.clear();
         ++cell_;

@@ -68,7 +68,8 @@ void MarkdownLine::add(AttributeSet attributes, std::string_view utf8) {
     }
 }
 
-void MarkdownLine::write(std::string& out, bool atStart, bool atEnd) const {
+void MarkdownLine::write(std::string& out, bool atStart, bool atEnd, bool inCell) const {
+    const bool blockStart = atStart && !inCell;
     const std::size_t n = chars_.size();
     std::size_t lead = 0;
     while (lead < n && is_blank(at(lead))) ++lead;
@@ -148,7 +149,7 @@ void MarkdownLine::write(std::string& out, bool atStart, bool atEnd) const {
     // Whether the digits that begin the line, then the character at i and a
     // space or the end, could be read as an ordered list's number.
     auto list_number_end = [&](std::size_t i) {
-        if (!atStart || i == 0 || i > 9 || (at(i) != "." && at(i) != ")")) return false;
+        if (!blockStart || i == 0 || i > 9 || (at(i) != "." && at(i) != ")")) return false;
         if (i + 1 < n && !is_blank(at(i + 1))) return false;
         for (std::size_t d = 0; d < i; ++d)
             if (!is_ascii_digit(at(d))) return false;
@@ -181,7 +182,7 @@ void MarkdownLine::write(std::string& out, bool atStart, bool atEnd) const {
             escape = true;
             break;
         case '&': escape = i + 1 < n && (is_ascii_alnum(at(i + 1)) || at(i + 1) == "#"); break;
-        case '#': case '>': case '-': case '+': case '=': escape = atStart && i == 0; break;
+        case '#': case '>': case '-': case '+': case '=': escape = blockStart && i == 0; break;
         case '.': case ')': escape = list_number_end(i); break;
         default: break;
         }

@@ -12,7 +12,8 @@
 //   space: spaces at its edges take the attributes both sides share.
 // - ASCII punctuation that could open markup is escaped with a backslash:
 //   \ ` * _ [ ] < | ~ always, & before a letter, digit or #, and at the
-//   line's start # > - + = and the . or ) after up to nine digits
+//   start of a line (not of a table cell) # > - + = and the . or ) after up
+//   to nine digits
 //   before a space or the end.
 // - The first and the last character of a line, when a space or a tab
 //   (which a reader would strip, or read as an indented code block), and
@@ -40,8 +41,9 @@ public:
     void add(AttributeSet attributes, std::string_view utf8);
     // Appends the line's Markdown to `out`. A part of a longer line
     // (atStart or atEnd false) uses only tags at the edges it shares with
-    // the rest, so that the parts can be written one after another.
-    void write(std::string& out, bool atStart = true, bool atEnd = true) const;
+    // the rest, so that the parts can be written one after another. A table
+    // cell (inCell) begins no block: its start is escaped as any text.
+    void write(std::string& out, bool atStart = true, bool atEnd = true, bool inCell = false) const;
 
 private:
     struct Char {

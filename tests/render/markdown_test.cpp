@@ -90,6 +90,14 @@ TEST(MarkdownTables, ExtraFieldsStayInTheLastCellAndShortRowsArePadded) {
               "| f | g | h | i\tj&#9; |\n");
 }
 
+TEST(MarkdownTables, ACellBeginsNoBlock) {
+    EXPECT_EQ(markdown_of("..LAYOUT002\r\n" + para("# a\t-1\t1. b") + para("+2\t> c\t=")),
+              "..LAYOUT002\n\n"
+              "| # a | -1 | 1. b |\n"
+              "| :-- | :-- | :-- |\n"
+              "| +2 | > c | = |\n");
+}
+
 TEST(MarkdownTables, CellEdgesKeepTheirSpaces) {
     EXPECT_EQ(markdown_of("..LAYOUT002\r\n" + para(" a\tb \tc") + para("d\te\tf")),
               "..LAYOUT002\n\n"
