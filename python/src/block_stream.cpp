@@ -43,10 +43,6 @@ bool BlockStream::take_chunk(std::string_view chunk) {
 }
 
 void BlockStream::push_line(std::string line) {
-    // The json format writes its opening line, then one block a line, each
-    // but the last followed by a comma, then a line that closes the list.
-    if (linesSeen_++ == 0 || line.empty() || line.front() == ']') return;
-    if (line.back() == ',') line.pop_back();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return cancelled_ || queuedBytes_ < kQueuedBytes; });
     if (cancelled_) return;

@@ -1,5 +1,5 @@
-// A document converted to JSON on a thread of its own, its blocks handed
-// to Python one JSON line each as it asks: the conversion waits while a few lines
+// A document converted to blocks on a thread of its own, one JSON line per
+// block handed to Python as it asks: the conversion waits while a few lines
 // are queued, so memory stays the same however long the document.
 #pragma once
 
@@ -21,7 +21,7 @@ namespace kq_py {
 
 class BlockStream {
 public:
-    // `options.format` must be Json. Starts converting at once.
+    // `options.format` must be Blocks. Starts converting at once.
     BlockStream(const kq::convert::Converter& converter, kq::convert::Options options, Source source);
     ~BlockStream();
     BlockStream(const BlockStream&) = delete;
@@ -46,7 +46,6 @@ private:
     kq::convert::Options options_;
     Source source_;
     std::string partial_; // the conversion thread's unfinished line
-    std::size_t linesSeen_ = 0; // by the conversion thread
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string> lines_;

@@ -91,9 +91,9 @@ PYBIND11_MODULE(_native, m) {
     py::class_<BlockStream>(m, "BlockStream", "One document's blocks, converted on a thread of its own.")
         .def(py::init([](const kq::convert::Options& options, const std::string& kind, const py::object& payload,
                          const std::string& name) {
-                 auto json = options;
-                 json.format = kq::convert::Format::Json;
-                 return std::make_unique<BlockStream>(converter(), json, make_source(kind, payload, name, ""));
+                 auto blocks = options;
+                 blocks.format = kq::convert::Format::Blocks;
+                 return std::make_unique<BlockStream>(converter(), blocks, make_source(kind, payload, name, ""));
              }),
              "options"_a, "kind"_a, "payload"_a, "name"_a)
         .def("take_lines", &BlockStream::take_lines,

@@ -173,6 +173,14 @@ def test_input_over_max_bytes_is_an_input_error():
     assert raised.value.status == "too-large"
 
 
+def test_max_chars_cuts_at_a_break_and_says_so():
+    whole = kq_tw.convert(SAMPLES[1])
+    cut = kq_tw.convert(SAMPLES[1], max_chars=100)
+    assert 100 <= cut.chars_out < whole.chars_out
+    assert whole.content.startswith(cut.content)
+    assert cut.metadata["text_end"] == "max-chars" and whole.metadata["text_end"] != "max-chars"
+
+
 @pytest.mark.parametrize("arguments", [
     {"format": "pdf"}, {"format": ""}, {"format": "blocks"}, {"codepage": 1251}, {"commands": "hide"},
     {"content": "html"}, {"max_bytes": 0}, {"max_bytes": 1 << 40}, {"max_chars": 0},
