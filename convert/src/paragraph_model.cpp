@@ -6,8 +6,6 @@ namespace kq::convert::detail {
 
 namespace {
 
-constexpr std::size_t kHeldContent = 64 * 1024;
-
 bool same_layout(const Layout& a, const Layout& b) {
     auto same_stop = [](const SoTabStop& x, const SoTabStop& y) {
         return x.kind == y.kind && x.alignChar == y.alignChar && x.position == y.position;
@@ -57,8 +55,6 @@ void ParagraphModel::finish(const Metadata& metadata) {
     emit(scratch_);
 }
 
-void ParagraphModel::on_char(uint16_t ch) { content(cp_.utf8(ch)); }
-
 void ParagraphModel::on_special_char(int32_t code) {
     switch (code) {
     case SO_SPECIAL_TAB: content("\t", true); break;
@@ -89,9 +85,13 @@ void ParagraphModel::on_break(int32_t kind) {
     pageEndedLine_ = false;
 }
 
-void ParagraphModel::on_font_size(uint16_t size) { fontSize_ = size; }
+void ParagraphModel::on_font_size(uint16_t size) {
+    fontSize_ = size;
+    armed_ = false; // the next character may begin a run
+}
 
 void ParagraphModel::on_attribute(int32_t code, bool on) {
+    armed_ = false;
     if (on) attributes_ |= attribute_bit(code);
     else attributes_ &= ~attribute_bit(code);
 }
@@ -133,18 +133,23 @@ void ParagraphModel::content(std::string_view utf8, bool tab) {
     pageEndedLine_ = false;
     if (streaming_) return stream_content(utf8);
     if (line_.pieces.empty() || line_.pieces.back().run.attributes != attributes_ ||
-        line_.pieces.back().run.size != fontSize_)
+        line_.pieces.back().run.size != fontSize_) {
+        if (!line_.pieces.empty()) line_.pieces.back().end = line_.used;
         line_.pieces.push_back({{attributes_, fontSize_, fontSize_ != paragraphSize_}, 0});
-    line_.text += utf8;
-    line_.pieces.back().end = line_.text.size();
+    }
+    // Below kHeldContent here, so a character's bytes fit.
+    utf8.copy(line_.text.get() + line_.used, utf8.size());
+    line_.used += utf8.size();
     if (tab) ++line_.tabs;
-    if (line_.text.size() >= kHeldContent) start_streaming();
+    armed_ = true;
+    if (line_.used >= kHeldContent) start_streaming();
 }
 
 // The open paragraph is too long to be held (and to be a table row): what
 // came before it is written, then its header and what it holds so far, and
 // the rest follows as it comes, in the open run.
 void ParagraphModel::start_streaming() {
+    armed_ = false;
     settle();
     write_header();
     write_runs(body_, line_, false, false);
@@ -171,16 +176,16 @@ void ParagraphModel::write_header() {
     emit(scratch_);
 }
 
-void ParagraphModel::write_runs(std::string& out, const HeldLine& line, bool cells,
-                                bool closeLast) {
+void ParagraphModel::write_runs(std::string& out, HeldLine& line, bool cells, bool closeLast) {
     std::size_t begin = 0;
-    for (const HeldLine::Piece& piece : line.pieces) {
-        if (!closeLast && &piece == &line.pieces.back()) {
+    const std::vector<HeldLine::Piece>& pieces = line.ended();
+    for (const HeldLine::Piece& piece : pieces) {
+        if (!closeLast && &piece == &pieces.back()) {
             open_run(out, piece.run);
-            text(out, {line.text.data() + begin, piece.end - begin});
+            text(out, {line.text.get() + begin, piece.end - begin});
             break;
         }
-        std::string_view rest(line.text.data() + begin, piece.end - begin);
+        std::string_view rest(line.text.get() + begin, piece.end - begin);
         begin = piece.end;
         for (;;) {
             const std::size_t tab = cells ? rest.find('\t') : std::string_view::npos;
@@ -197,14 +202,14 @@ void ParagraphModel::write_runs(std::string& out, const HeldLine& line, bool cel
     }
 }
 
-void ParagraphModel::write_paragraph(const HeldLine& line, const Layout& layout, int layoutIndex) {
+void ParagraphModel::write_paragraph(HeldLine& line, const Layout& layout, int layoutIndex) {
     open_paragraph(body_, {layout, layoutIndex, line.size, false});
     write_runs(body_, line, false);
     close_paragraph(body_);
     emit(body_);
 }
 
-void ParagraphModel::write_row(const HeldLine& line, const Layout& layout, int layoutIndex) {
+void ParagraphModel::write_row(HeldLine& line, const Layout& layout, int layoutIndex) {
     open_row(body_, {layout, layoutIndex, line.size, false});
     write_runs(body_, line, true);
     close_row(body_);
@@ -225,6 +230,7 @@ void ParagraphModel::settle() {
 
 void ParagraphModel::end_paragraph() {
     inParagraph_ = false;
+    armed_ = false;
     if (streaming_) {
         if (runOpen_) close_run(body_);
         runOpen_ = false;

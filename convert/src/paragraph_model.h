@@ -20,6 +20,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,9 +57,19 @@ const char* tab_kind_name(int32_t kind);  // "left", "right", "center", "decimal
 
 class ParagraphModel : public FormatSink {
 public:
-    ParagraphModel(Writer& out, const CodePage& cp) : FormatSink(out), cp_(cp) {}
+    ParagraphModel(Writer& out, const CodePage& cp) : FormatSink(out), table_(cp.table()) {}
 
-    void on_char(uint16_t ch) override;
+    // Within a run (armed_), a character is one lookup and one copy into the
+    // held line; anything else goes through content().
+    void on_char(uint16_t ch) override {
+        if (!armed_) [[unlikely]]
+            return content(utf8(ch));
+        const CodePage::Utf8& c = table_[CodePage::index(ch)];
+        std::memcpy(line_.text.get() + line_.used, c.bytes, sizeof c.bytes);
+        line_.used += c.size;
+        if (line_.used >= kHeldContent) [[unlikely]]
+            start_streaming();
+    }
     void on_special_char(int32_t code) override;
     void on_break(int32_t kind) override;
     void on_attribute(int32_t code, bool on) override;
@@ -114,23 +126,36 @@ protected:
     virtual void close_table(std::string& out) { (void)out; }
 
 private:
-    // A paragraph's content until it ends: its runs over one string.
+    static constexpr std::size_t kHeldContent = 64 * 1024;
+
+    // A paragraph's content until it ends: its runs over one text.
     struct HeldLine {
         struct Piece {
             Run run;
-            std::size_t end; // of its text in `text`
+            std::size_t end; // of its text in `text`; the last piece's is `used`
         };
-        std::string text;
+        // Room for the held content and one more character's four bytes.
+        std::unique_ptr<char[]> text{new char[kHeldContent + 8]};
+        std::size_t used = 0;
         std::vector<Piece> pieces;
         std::size_t tabs = 0;
         uint16_t size = 0; // the paragraph's type size
         void clear() {
-            text.clear();
+            used = 0;
             pieces.clear();
             tabs = 0;
         }
+        // The pieces with the last one's end set.
+        const std::vector<Piece>& ended() {
+            if (!pieces.empty()) pieces.back().end = used;
+            return pieces;
+        }
     };
 
+    std::string_view utf8(uint16_t ch) const noexcept {
+        const CodePage::Utf8& c = table_[CodePage::index(ch)];
+        return {c.bytes, c.size};
+    }
     void content(std::string_view utf8, bool tab = false);
     void stream_content(std::string_view utf8);
     void start_streaming();
@@ -138,14 +163,15 @@ private:
     void write_header();
     // Runs as renderer calls; in a row, a cell per tab field. closeLast
     // false leaves the last run open.
-    void write_runs(std::string& out, const HeldLine& line, bool cells, bool closeLast = true);
-    void write_paragraph(const HeldLine& line, const Layout& layout, int layoutIndex);
-    void write_row(const HeldLine& line, const Layout& layout, int layoutIndex);
+    void write_runs(std::string& out, HeldLine& line, bool cells, bool closeLast = true);
+    void write_paragraph(HeldLine& line, const Layout& layout, int layoutIndex);
+    void write_row(HeldLine& line, const Layout& layout, int layoutIndex);
     // Writes the held first row as a paragraph and closes an open table.
     void settle();
     void emit(std::string& block);
 
-    const CodePage& cp_;
+    const CodePage::Table table_; // a copy: one load less per character
+    bool armed_ = false;          // a character goes straight into the open run
     Layout layout_;
     int layoutIndex_ = -1;
     AttributeSet attributes_ = 0;
