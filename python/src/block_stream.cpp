@@ -1,5 +1,7 @@
 #include "block_stream.h"
 
+#include "interruptible_wait.h"
+
 #include <utility>
 
 namespace py = pybind11;
@@ -52,11 +54,11 @@ void BlockStream::push_line(std::string line) {
 }
 
 py::list BlockStream::take_lines() {
+    // Stays true once true: only this thread takes lines.
+    wait_interruptibly(mutex_, changed_, [this] { return !lines_.empty() || finished_; });
     std::deque<std::string> taken;
     {
-        py::gil_scoped_release unlocked;
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !lines_.empty() || finished_; });
+        std::lock_guard lock(mutex_);
         taken.swap(lines_);
         queuedBytes_ = 0;
         changed_.notify_all();

@@ -1,5 +1,7 @@
 #include "pool.h"
 
+#include "interruptible_wait.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -27,12 +29,16 @@ void Pool::submit(std::size_t index, Source source) {
 }
 
 py::list Pool::take(std::size_t atLeast) {
+    {
+        std::lock_guard lock(mutex_);
+        wanted_ = std::max<std::size_t>(atLeast, 1);
+    }
+    // Stays true once true: done_ only grows until taken here, and only
+    // this thread submits.
+    wait_interruptibly(mutex_, doneReady_, [this] { return done_.size() >= wanted_ || (queue_.empty() && running_ == 0); });
     std::vector<Done> finished;
     {
-        py::gil_scoped_release unlocked;
-        std::unique_lock lock(mutex_);
-        wanted_ = std::max<std::size_t>(atLeast, 1);
-        doneReady_.wait(lock, [this] { return done_.size() >= wanted_ || (queue_.empty() && running_ == 0); });
+        std::lock_guard lock(mutex_);
         finished.swap(done_);
     }
     py::list taken;

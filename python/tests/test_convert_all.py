@@ -3,10 +3,15 @@ of threads, in input order, one error record for a missing file."""
 
 from __future__ import annotations
 
+import signal
+import subprocess
+import sys
+import time
+
 import pytest
 
 import kq_tw
-from support import SAMPLES, generate_documents
+from support import SAMPLES, generate_documents, twgen
 
 
 @pytest.fixture(scope="module")
@@ -88,3 +93,34 @@ def test_empty_sources():
 def test_bad_arguments_raise_value_error(arguments):
     with pytest.raises(ValueError):
         kq_tw.convert_all([SAMPLES[0]], **arguments)
+
+
+INTERRUPTED = """
+import sys, kq_tw
+print("started", flush=True)
+try:
+    if sys.argv[1] == "convert_all":
+        for result in kq_tw.convert_all([sys.argv[2]] * 100_000, jobs=2):
+            pass
+    else:
+        for path in [sys.argv[2]] * 100_000:
+            for block in kq_tw.blocks(path):
+                pass
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+"""
+
+
+@pytest.mark.parametrize("call", ["convert_all", "blocks"])
+def test_ctrl_c_interrupts_a_batch(call, tmp_path):
+    document = twgen(tmp_path / "doc.tw", "1M", 3)
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED, call, str(document)], stdout=subprocess.PIPE,
+                             text=True)
+    try:
+        assert child.stdout.readline() == "started\n"
+        time.sleep(0.5)
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=60)
+    finally:
+        child.kill()
+    assert out == "interrupted\n" and child.returncode == 0
