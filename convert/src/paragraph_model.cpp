@@ -6,14 +6,6 @@ namespace kq::convert::detail {
 
 namespace {
 
-bool same_layout(const Layout& a, const Layout& b) {
-    auto same_stop = [](const SoTabStop& x, const SoTabStop& y) {
-        return x.kind == y.kind && x.alignChar == y.alignChar && x.position == y.position;
-    };
-    return a.alignment == b.alignment && a.left == b.left && a.right == b.right &&
-           a.firstLine == b.firstLine && a.spacing == b.spacing &&
-           std::equal(a.tabs.begin(), a.tabs.end(), b.tabs.begin(), b.tabs.end(), same_stop);
-}
 
 AttributeSet attribute_bit(int32_t code) {
     for (std::size_t i = 0; i < std::size(kAttributes); ++i)
@@ -107,7 +99,7 @@ void ParagraphModel::on_tabs(const std::vector<SoTabStop>& tabs) {
     if (inParagraph_) end_paragraph();
     // The same layout applied again (as at the start of each read) goes on
     // with a table.
-    if (!same_layout(layout_, firstRowLayout_)) settle();
+    if (!grouping_.grouping() || !same_layout(layout_, firstRowLayout_)) settle();
     scratch_.clear();
     layout_applied(scratch_, layout_, ++layoutIndex_, fontSize_);
     emit(scratch_);
@@ -216,16 +208,27 @@ void ParagraphModel::write_row(HeldLine& line, const Layout& layout, int layoutI
     emit(body_);
 }
 
-void ParagraphModel::settle() {
-    if (tableOpen_) {
+void ParagraphModel::settle() { perform(grouping_.settle()); }
+
+void ParagraphModel::perform(unsigned actions) {
+    using G = TableGrouping;
+    if (actions & G::CloseTable) {
         close_table(body_);
         emit(body_);
-        tableOpen_ = false;
     }
-    if (firstRowHeld_) {
-        write_paragraph(firstRow_, firstRowLayout_, firstRowLayoutIndex_);
-        firstRowHeld_ = false;
+    if (actions & G::HeldAsParagraph) write_paragraph(firstRow_, firstRowLayout_, firstRowLayoutIndex_);
+    if (actions & G::OpenWithHeld) {
+        const std::size_t columns = std::max(firstRow_.tabs, line_.tabs) + 1;
+        open_table(body_, {firstRowLayout_, firstRowLayoutIndex_, firstRow_.size, false}, columns);
+        write_row(firstRow_, firstRowLayout_, firstRowLayoutIndex_);
     }
+    if (actions & G::Row) write_row(line_, layout_, layoutIndex_);
+    if (actions & G::Hold) {
+        std::swap(firstRow_, line_);
+        firstRowLayout_ = layout_;
+        firstRowLayoutIndex_ = layoutIndex_;
+    }
+    if (actions & G::Paragraph) write_paragraph(line_, layout_, layoutIndex_);
 }
 
 void ParagraphModel::end_paragraph() {
@@ -239,27 +242,9 @@ void ParagraphModel::end_paragraph() {
         streaming_ = false;
         return;
     }
-    // Every layout application, page and empty line settles the held row, so
-    // a row held here is under the layout in force.
-    const bool row = tables() && line_.tabs >= 2 && !layout_.tabs.empty();
-    if (tableOpen_ && row) return write_row(line_, layout_, layoutIndex_);
-    if (firstRowHeld_ && row) {
-        const std::size_t columns = std::max(firstRow_.tabs, line_.tabs) + 1;
-        open_table(body_, {firstRowLayout_, firstRowLayoutIndex_, firstRow_.size, false}, columns);
-        firstRowHeld_ = false;
-        tableOpen_ = true;
-        write_row(firstRow_, firstRowLayout_, firstRowLayoutIndex_);
-        return write_row(line_, layout_, layoutIndex_);
-    }
-    settle();
-    if (row) {
-        std::swap(firstRow_, line_);
-        firstRowLayout_ = layout_;
-        firstRowLayoutIndex_ = layoutIndex_;
-        firstRowHeld_ = true;
-        return;
-    }
-    write_paragraph(line_, layout_, layoutIndex_);
+    // Every layout switch, page and empty line settles the grouping, so a
+    // row held here is under the layout in force.
+    perform(grouping_.paragraph(tables() && may_be_row(line_.tabs, layout_)));
 }
 
 void ParagraphModel::emit(std::string& block) {

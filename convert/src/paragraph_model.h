@@ -11,12 +11,9 @@
 // - A page break ends the paragraph, and the break that ends its line makes
 //   no further paragraph.
 // - Each layout's list of tab stops ends a layout application.
-// - A table (for a renderer that makes them) is a run of two or more
-//   consecutive paragraphs under one layout that has tab stops (the same
-//   layout applied again, as at the start of a read, goes on with it), each
-//   holding at least two tabs and at most 64 KiB: each is a row, each tab
-//   field (the text before the first tab, then after each tab) a cell. A
-//   possible first row is held until the next paragraph ends.
+// - Tables (for a renderer that makes them): table_grouping.h says which
+//   paragraphs are rows; each tab field (the text before the first tab,
+//   then after each tab) is a cell.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +24,7 @@
 #include <vector>
 
 #include "format_sink.h"
+#include "table_grouping.h"
 
 namespace kq::convert::detail {
 
@@ -168,6 +166,8 @@ private:
     void write_row(HeldLine& line, const Layout& layout, int layoutIndex);
     // Writes the held first row as a paragraph and closes an open table.
     void settle();
+    // Carries out TableGrouping's actions.
+    void perform(unsigned actions);
     void emit(std::string& block);
 
     const CodePage::Table table_; // a copy: one load less per character
@@ -190,8 +190,7 @@ private:
     HeldLine firstRow_;      // a paragraph that may begin a table
     Layout firstRowLayout_;
     int firstRowLayoutIndex_ = -1;
-    bool firstRowHeld_ = false;
-    bool tableOpen_ = false;
+    TableGrouping grouping_;
 };
 
 } // namespace kq::convert::detail
