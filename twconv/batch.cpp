@@ -25,6 +25,7 @@
 #include "output_names.h"
 #include "path_source.h"
 #include "progress.h"
+#include "record.h"
 
 namespace twconv {
 
@@ -40,9 +41,7 @@ struct Slot {
     bool done = false;
     int failure = kExitOk;     // kExitInput or kExitOutput
     std::string error;         // one line, naming the file
-    Status status = Status::Ok;
-    uint64_t bytesIn = 0, charsOut = 0, ms = 0;
-    std::string metadata;      // JSON, when the conversion succeeded
+    kq::convert::Result result; // what the library said
     std::string outputPath;    // with --output-dir
     std::unique_ptr<AtomicFile> file; // with --output-dir, until committed
     std::string memory;        // the output, while it fits
@@ -55,9 +54,7 @@ struct Slot {
         done = false;
         failure = kExitOk;
         error.clear();
-        status = Status::Ok;
-        bytesIn = charsOut = ms = 0;
-        metadata.clear();
+        result = {};
         outputPath.clear();
         file.reset();
         memory.clear();
@@ -276,7 +273,6 @@ void Batch::work() {
 }
 
 void Batch::convert_into(std::size_t i, Slot& s) {
-    const auto start = std::chrono::steady_clock::now();
     const std::string& path = s.entry.path;
     const std::string name = input_name(path);
     auto failed = [&](int code, std::string message) {
@@ -331,13 +327,10 @@ void Batch::convert_into(std::size_t i, Slot& s) {
             res = converter_->convert(input, kq::convert::Output::callback(chunk, tree_ ? shown(target) : destName_),
                                       options);
         }
-        s.status = res.status;
-        s.bytesIn = res.bytesIn;
-        s.charsOut = res.charsOut;
         if (!res.ok() && s.failure == kExitOk) failed(exit_code(res.status), res.error);
-        if (res.ok()) s.metadata = kq::convert::metadata_json(res.metadata);
-        if (res.ok() && o_.metadataOnly) {
-            const std::string line = s.metadata + "\n";
+        s.result = std::move(res);
+        if (s.result.ok() && o_.metadataOnly) {
+            const std::string line = kq::convert::metadata_json(s.result.metadata) + "\n";
             if (!take_chunk(i, s, line) && s.failure == kExitOk) failed(kExitOutput, destName_ + ": cannot write");
         }
         if (tree_ && s.failure == kExitOk) {
@@ -361,8 +354,6 @@ void Batch::convert_into(std::size_t i, Slot& s) {
         s.file.reset();
         s.outputPath.clear();
     }
-    s.ms = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                        .count());
 }
 
 // The output callback of input i: into its own file (--output-dir), into
@@ -543,30 +534,26 @@ void Batch::emit(Slot& s) {
     else if (s.failure == kExitOk && dest_ && (s.inTemp != 0 || !s.memory.empty())) stream_held(s);
     else if (s.failure == kExitOk && dest_) flush_destination(&s);
     if (s.failure != kExitOk) fail(s.failure, s.error);
-    progress_->advance(s.failure != kExitOk, s.bytesIn);
+    progress_->advance(s.failure != kExitOk, s.result.bytesIn);
     if (s.failure == kExitOk) ++succeeded_;
 }
 
+// The record is the library's; twconv's own failures (an entry that is no
+// path, an output it could not write) go into it as the library's would.
 void Batch::write_record(Slot& s) {
-    const bool ok = s.failure == kExitOk;
-    const char* status = ok ? "ok"
-                         : s.status == Status::InputTooLarge || s.status == Status::FormatTooLarge
-                             ? kq::convert::status_name(s.status)
-                             : "error";
-    std::string head = fmt::format(
-        "{{\"path\":{},\"status\":\"{}\",\"error\":{},\"bytes_in\":{},\"chars_out\":{},\"ms\":{},\"metadata\":{},",
-        json_string(s.entry.path), status, ok ? "null" : json_string(s.error), s.bytesIn, s.charsOut, s.ms,
-        ok ? s.metadata : "null");
-    if (tree_) {
-        if (write_destination(head + "\"output_path\":" + (ok ? json_string(s.outputPath) : "null") + "}\n", &s))
-            flush_destination(&s);
+    kq::convert::Result result = s.result;
+    if (s.failure != kExitOk) {
+        if (result.ok()) result.status = s.failure == kExitOutput ? Status::OutputError : Status::InputError;
+        result.error = s.error;
+    }
+    if (tree_ || !result.ok()) {
+        const std::string record =
+            tree_ ? kq::convert::jsonl_record(s.entry.path, result, std::string_view(s.outputPath))
+                  : kq::convert::jsonl_record(s.entry.path, result);
+        if (write_destination(record, &s)) flush_destination(&s);
         return;
     }
-    if (!ok) {
-        if (write_destination(head + "\"content\":null}\n", &s)) flush_destination(&s);
-        return;
-    }
-    if (!write_destination(head + "\"content\":\"", &s)) return;
+    if (!write_destination(kq::convert::detail::record_head(s.entry.path, result) + "\"content\":\"", &s)) return;
     write_held(s);
     if (write_destination("\"}\n", &s)) flush_destination(&s);
 }
