@@ -240,6 +240,15 @@ def test_command_line_prints_twconv_outputs():
         assert run.stdout == b"".join(twconv(*option, p).stdout for p in paths)
 
 
+def test_command_line_jsonl_records_are_twconv_s():
+    paths = [str(p) for p in SAMPLES]
+    run = run_cli("-t", "jsonl", *paths)
+    assert run.returncode == 0, run.stderr
+    want = jsonl_records(twconv("-t", "jsonl", "-q", *paths).stdout.decode())
+    got = jsonl_records(run.stdout.decode())
+    assert [without_timing(r) for r in got] == [without_timing(r) for r in want]
+
+
 def test_command_line_exit_codes(tmp_path):
     run = run_cli(str(SAMPLES[0]), str(tmp_path / "missing.tw"))
     assert run.returncode == 1
