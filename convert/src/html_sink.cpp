@@ -3,6 +3,10 @@
 // as a <table class="tw-table"> with a cell per tab field, each aligned by
 // its tab stop's kind; the whole inside <div class="tw-document">, with -s
 // inside a page with a style sheet.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "paragraph_model.h"
@@ -60,19 +64,37 @@ bool c1_control(std::string_view s, std::size_t i) {
     return s[i] == '\xC2' && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F;
 }
 
-// Runs of bytes that need no entity are appended whole; each control
-// becomes U+FFFD.
+// False only when none of the eight bytes at p can need what entity() or
+// c1_control() give: no markup character, no byte below 0x20, no DEL, no
+// 0xC2.
+bool may_need_entity(const char* p) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    auto below = [](uint64_t v, uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
+    auto has = [w, below](unsigned char c) { return below(w ^ (kOnes * c), 1); };
+    return (below(w, 0x20) | has('&') | has('<') | has('>') | has('"') | has(0x7F) | has(0xC2)) != 0;
+}
+
+// Runs of bytes that need no entity are appended whole (found eight bytes
+// at a time); each control becomes U+FFFD.
 void escape(std::string& out, std::string_view s) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char* e = entity(s[i]);
-        const bool c1 = e == nullptr && c1_control(s, i);
-        if (e == nullptr && !c1) [[likely]]
+    std::size_t run = 0, i = 0;
+    while (i < s.size()) {
+        if (i + 8 <= s.size() && !may_need_entity(s.data() + i)) {
+            i += 8;
             continue;
-        out.append(s.data() + run, i - run);
-        out += c1 ? kReplacement : e;
-        i += c1;
-        run = i + 1;
+        }
+        for (const std::size_t end = std::min(i + 8, s.size()); i < end; ++i) {
+            const char* e = entity(s[i]);
+            const bool c1 = e == nullptr && c1_control(s, i);
+            if (e == nullptr && !c1) [[likely]]
+                continue;
+            out.append(s.data() + run, i - run);
+            out += c1 ? kReplacement : e;
+            i += c1;
+            run = i + 1;
+        }
     }
     out.append(s.data() + run, s.size() - run);
 }
@@ -116,16 +138,25 @@ private:
     void layout_applied(std::string&, const Layout&, int, uint16_t) override {}
 
     void open_paragraph(std::string& out, const Paragraph& p) override {
-        const Layout& l = p.layout;
-        out += "<p style=\"text-align:";
-        out += alignment_name(l.alignment);
-        if (l.left != 0) out += ";margin-left:" + points(l.left);
-        if (l.right != 0) out += ";margin-right:" + points(l.right);
-        if (l.firstLine != 0) out += ";text-indent:" + points(l.firstLine);
-        if (l.spacing != 0) out += ";line-height:" + points(int32_t(l.spacing));
-        if (p.size != 0) out += fmt::format(";font-size:{}pt", p.size);
-        out += '"';
-        tab_stops_attribute(out, l.tabs);
+        // Paragraphs under one layout share their tag: it is made again only
+        // when the layout or the type size changed.
+        if (!tag_.made || !same_style(tag_.layout, p.layout) || tag_.size != p.size) {
+            const Layout& l = p.layout;
+            std::string& t = tag_.text;
+            t = "<p style=\"text-align:";
+            t += alignment_name(l.alignment);
+            if (l.left != 0) t += ";margin-left:" + points(l.left);
+            if (l.right != 0) t += ";margin-right:" + points(l.right);
+            if (l.firstLine != 0) t += ";text-indent:" + points(l.firstLine);
+            if (l.spacing != 0) t += ";line-height:" + points(int32_t(l.spacing));
+            if (p.size != 0) t += fmt::format(";font-size:{}pt", p.size);
+            t += '"';
+            tab_stops_attribute(t, l.tabs);
+            tag_.layout = l;
+            tag_.size = p.size;
+            tag_.made = true;
+        }
+        out += tag_.text;
         out += p.empty ? "><br>" : ">";
     }
     void close_paragraph(std::string& out) override { out += "</p>\n"; }
@@ -189,9 +220,27 @@ private:
     void text(std::string& out, std::string_view utf8) override { escape(out, utf8); }
     void page_break(std::string& out) override { out += "<hr class=\"tw-page\">\n"; }
 
+    // The opening tag of the last paragraph, up to its '>', and what it shows.
+    struct ParagraphTag {
+        bool made = false;
+        Layout layout;
+        uint16_t size = 0;
+        std::string text;
+    };
+    // What a paragraph's tag shows of its layout is the same.
+    static bool same_style(const Layout& a, const Layout& b) {
+        auto same_stop = [](const SoTabStop& x, const SoTabStop& y) {
+            return x.kind == y.kind && x.alignChar == y.alignChar && x.position == y.position;
+        };
+        return a.alignment == b.alignment && a.left == b.left && a.right == b.right &&
+               a.firstLine == b.firstLine && a.spacing == b.spacing &&
+               std::equal(a.tabs.begin(), a.tabs.end(), b.tabs.begin(), b.tabs.end(), same_stop);
+    }
+
     bool standalone_;
     std::string title_;
     bool tables_;
+    ParagraphTag tag_;
     bool spanOpen_ = false;
     std::vector<int32_t> stopKinds_; // of the open table's layout
     std::size_t cell_ = 0;           // tab fields of the row so far, less one

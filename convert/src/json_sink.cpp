@@ -4,6 +4,8 @@
 // twips, type sizes in points.
 // blocks: the same blocks one a line without the enclosing object, and a
 // last line {"type":"metadata",...} with the metadata's fields.
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "json_text.h"
@@ -36,7 +38,9 @@ private:
     void begin_block(std::string& out, const char* type) {
         if (blockLines_) out += blocks_++ == 0 ? "" : "\n";
         else out += blocks_++ == 0 ? "\n" : ",\n";
-        out += fmt::format("{{\"type\":\"{}\"", type);
+        out += "{\"type\":\"";
+        out += type;
+        out += '"';
     }
     static void formatting(std::string& out, const Layout& l) {
         out += fmt::format(",\"align\":\"{}\",\"indent\":{{\"left\":{},\"right\":{},\"first\":{}}}"
@@ -59,10 +63,19 @@ private:
         out += "]}";
     }
     void open_paragraph(std::string& out, const Paragraph& p) override {
+        // Paragraphs under one layout share all but their type: it is made
+        // again only when the layout index, its formatting or the type size
+        // changed.
+        const Layout& l = p.layout;
+        const Head key{p.layoutIndex, l.alignment, l.left, l.right, l.firstLine, l.spacing, p.size};
+        if (!head_ || !(*head_ == key)) {
+            head_ = key;
+            headText_ = fmt::format(",\"layout\":{}", p.layoutIndex);
+            formatting(headText_, l);
+            headText_ += fmt::format(",\"size\":{},\"runs\":[", p.size);
+        }
         begin_block(out, "paragraph");
-        out += fmt::format(",\"layout\":{}", p.layoutIndex);
-        formatting(out, p.layout);
-        out += fmt::format(",\"size\":{},\"runs\":[", p.size);
+        out += headText_;
         runs_ = 0;
     }
     void close_paragraph(std::string& out) override { out += "]}"; }
@@ -74,7 +87,9 @@ private:
             bool first = true;
             for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
                 if ((run.attributes & (AttributeSet{1} << i)) == 0) continue;
-                out += fmt::format("{}\"{}\"", first ? "" : ",", kAttributes[i].name);
+                out += first ? "\"" : ",\"";
+                out += kAttributes[i].name;
+                out += '"';
                 first = false;
             }
             out += "],";
@@ -104,7 +119,18 @@ private:
         out += '}';
     }
 
+    // What a paragraph block shows after its type.
+    struct Head {
+        int layoutIndex;
+        int32_t alignment, left, right, firstLine;
+        uint32_t spacing;
+        uint16_t size;
+        bool operator==(const Head&) const = default;
+    };
+
     const bool blockLines_;
+    std::optional<Head> head_; // of the last paragraph
+    std::string headText_;
     int blocks_ = 0;
     int runs_ = 0;
 };
