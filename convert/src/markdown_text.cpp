@@ -47,14 +47,6 @@ std::size_t utf8_length(unsigned char lead) {
     return lead >= 0xC0 ? 2 : 1;
 }
 
-// The markup of a line, in order: an attribute opening or closing, or a
-// character.
-struct Token {
-    enum Kind : uint8_t { Open, Close, Character } kind;
-    uint8_t attribute;  // Open, Close: index in kAttributes
-    bool tags = true;   // Open, Close: tags, not delimiters
-    uint32_t character; // Character: index in the line
-};
 
 } // namespace
 
@@ -78,7 +70,8 @@ void MarkdownLine::write(std::string& out, bool atStart, bool atEnd, bool inCell
 
     // The attributes each character shows: a space those of the nearest
     // other characters on both sides (none at the line's edges).
-    std::vector<AttributeSet> shown(n, 0);
+    std::vector<AttributeSet>& shown = scratch_.shown;
+    shown.assign(n, 0);
     {
         AttributeSet left = 0;
         bool seen = false;
@@ -105,8 +98,10 @@ void MarkdownLine::write(std::string& out, bool atStart, bool atEnd, bool inCell
 
     // Spans nest: an attribute that ends closes those opened after it, which
     // open again if they go on.
-    std::vector<Token> tokens;
-    std::vector<uint8_t> open;
+    std::vector<Token>& tokens = scratch_.tokens;
+    std::vector<uint8_t>& open = scratch_.open;
+    tokens.clear();
+    open.clear();
     for (std::size_t i = 0; i <= n; ++i) {
         const AttributeSet target = i < n ? shown[i] : 0;
         std::size_t keep = 0;
@@ -134,7 +129,8 @@ void MarkdownLine::write(std::string& out, bool atStart, bool atEnd, bool inCell
         const std::string_view c = at(tokens[t].character);
         return is_blank(c) || is_ascii_punctuation(c);
     };
-    std::vector<std::size_t> openAt;
+    std::vector<std::size_t>& openAt = scratch_.openAt;
+    openAt.clear();
     for (std::size_t t = 0; t < tokens.size(); ++t) {
         if (tokens[t].kind == Token::Open) openAt.push_back(t);
         if (tokens[t].kind != Token::Close) continue;

@@ -53,8 +53,26 @@ private:
     };
     std::string_view at(std::size_t i) const { return {text_.data() + chars_[i].begin, chars_[i].size}; }
 
+    // The markup of a line, in order: an attribute opening or closing, or a
+    // character.
+    struct Token {
+        enum Kind : uint8_t { Open, Close, Character } kind;
+        uint8_t attribute;  // Open, Close: index in kAttributes
+        bool tags = true;   // Open, Close: tags, not delimiters
+        uint32_t character; // Character: index in the line
+    };
+    // What write() works with, kept so that a line allocates nothing once
+    // the vectors have grown.
+    struct Scratch {
+        std::vector<AttributeSet> shown;
+        std::vector<Token> tokens;
+        std::vector<uint8_t> open;
+        std::vector<std::size_t> openAt;
+    };
+
     std::string text_;
     std::vector<Char> chars_;
+    mutable Scratch scratch_;
 };
 
 } // namespace kq::convert::detail
