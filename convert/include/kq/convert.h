@@ -41,8 +41,9 @@ const char* format_name(Format format);
 // The code pages the converter knows for the bytes 0x80 to 0xFF.
 bool is_known_codepage(int codepage);
 
-// Input bytes taken by default from a pipe or device, and the most any input
-// may have: the format's positions are 32-bit.
+// The format's positions are 32-bit: an input of this many bytes or more is
+// refused (Status::FormatTooLarge), and a pipe or device is copied at most
+// up to it.
 inline constexpr uint64_t kFormatMaxBytes = uint64_t{1} << 32;
 
 struct Options {
@@ -54,14 +55,18 @@ struct Options {
     bool tables = true;               // html and markdown: tab-stop tables as tables
     Format jsonlContent = Format::Text; // jsonl: the content as Text or Markdown
     // Limits. maxBytes: the most input bytes to take (a larger input fails
-    // with Status::InputTooLarge; never above kFormatMaxBytes). maxChars: the
-    // output stops at the first break past this many characters, 0 for no
-    // limit. timeout: the conversion stops at the first break past it, zero
-    // for none. A cut conversion succeeds and its metadata says why it ended.
+    // with Status::InputTooLarge; kFormatMaxBytes and more: the format's own
+    // limit). maxChars: the output stops at the first break once this many
+    // characters are written, 0 for no limit. timeout: the conversion stops
+    // at the first break past it, zero for none. A cut conversion succeeds,
+    // its output ends as a whole one does, and its metadata says why it
+    // ended.
     uint64_t maxBytes = kFormatMaxBytes;
     uint64_t maxChars = 0;
     std::chrono::milliseconds timeout{0};
-    // Module read buffer in KiB (host option 112); 0: the module's default.
+    // Module read buffer in KiB (host option 112); 0: leave the setting as
+    // it is. The reference host keeps one setting for the process: a value
+    // here holds for every document opened afterwards, on any thread.
     uint32_t bufferKiB = 0;
 };
 
