@@ -4,7 +4,8 @@ is) and for generated documents (their pages side by side in one page), the
 text the browser shows equals the text format, block by block and as a
 whole, and the tables are those of the document's tab fields: every run of
 two or more lines under one layout with tab stops, each line with two tabs
-or more, with a cell per tab field.
+or more, with a cell per tab field aligned (as the browser computes it) by
+its tab stop's kind.
 
 Usage: browser_test.py --twconv PATH --twgen PATH --samples DIR --work DIR
                        [--generated N] [--commands drop|keep]
@@ -27,6 +28,24 @@ import textforms  # noqa: E402
 BATCH = 40  # generated pages per browser run
 
 
+# How the browser aligns a cell, by the kind of its tab stop.
+ALIGN = {"left": {"left", "start"}, "right": {"right"}, "center": {"center"},
+         "decimal": {"right"}}
+
+
+def misaligned(shown, stops):
+    """The first cell whose computed alignment is not its stop's: the first
+    cell (the text before the first tab) and cells past the last stop are
+    left-aligned."""
+    for t, (aligns, kinds) in enumerate(zip(shown["aligns"], stops)):
+        for r, row in enumerate(aligns):
+            for c, align in enumerate(row):
+                kind = kinds[c - 1] if 0 < c <= len(kinds) else "left"
+                if align not in ALIGN[kind]:
+                    return "table %d row %d cell %d is %s, its stop %s" % (t, r, c, align, kind)
+    return None
+
+
 def check(name, shown, text, document, keep):
     """The failures of one document, as lines."""
     failures = []
@@ -35,7 +54,11 @@ def check(name, shown, text, document, keep):
         failures.append("%s: page text differs from the text format at %s" % (name, diff))
     if textforms.whole_text(shown["whole"]) != textforms.whole_text(text):
         failures.append("%s: the page's innerText differs from the text format" % name)
-    expected = textforms.expected_tables(document, keep)
+    stops = []
+    expected = textforms.expected_tables(document, keep, stops)
+    wrong = misaligned(shown, stops)
+    if wrong:
+        failures.append("%s: %s" % (name, wrong))
     if shown["tables"] != expected:
         failures.append("%s: tables of %s rows, expected %s" % (
             name, [len(t) for t in shown["tables"]], [len(t) for t in expected]))

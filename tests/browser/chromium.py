@@ -31,25 +31,27 @@ _COLLECT = r"""
   const sections = document.querySelectorAll('section.kq-page');
   for (const section of (sections.length ? sections : [document.body])) {
     const doc = section.querySelector('.tw-document');
-    const items = [], tables = [];
+    const items = [], tables = [], tableAligns = [];
     for (const el of doc.children) {
       if (el.tagName === 'P') {
         items.push(['line', lineText(el)]);
       } else if (el.tagName === 'TABLE') {
-        const rows = [];
+        const rows = [], aligns = [];
         for (const tr of el.rows) {
           const cells = Array.from(tr.cells, c => c.innerText);
           rows.push(cells);
+          aligns.push(Array.from(tr.cells, c => getComputedStyle(c).textAlign));
           items.push(['line', cells.join('\t')]);
         }
         tables.push(rows);
+        tableAligns.push(aligns);
       } else if (el.tagName === 'HR' && el.classList.contains('tw-page')) {
         items.push(['page']);
       } else {
         items.push(['unknown', el.tagName]);
       }
     }
-    pages.push({items: items, tables: tables, whole: doc.innerText});
+    pages.push({items: items, tables: tables, aligns: tableAligns, whole: doc.innerText});
   }
   const out = document.createElement('pre');
   out.id = 'kq-result';
@@ -122,7 +124,8 @@ def _collect(page_html, work_dir):
 def rendered_page(page, work_dir):
     """What the browser shows of one standalone page, as it is: a dict with
     items (["line", text] / ["page"] / ["unknown", tag]), tables (rows of
-    cell texts) and whole (the innerText of the document)."""
+    cell texts), aligns (the computed text-align of each of those cells) and
+    whole (the innerText of the document)."""
     end = page.rfind("</body>")
     if end < 0:
         raise ValueError("not a standalone page: no </body>")

@@ -56,28 +56,33 @@ def json_items(document, keep_commands):
     return items
 
 
-def expected_tables(document, keep_commands):
+def expected_tables(document, keep_commands, stops=None):
     """The tables a renderer should make, from the json document model: runs
     of two or more consecutive lines under one layout that has tab stops
     (the same layout applied again goes on with a run), each line holding at
     least two tabs. Each table is its rows, each row
-    its tab fields."""
+    its tab fields. When `stops` is a list, the kinds of the tab stops of
+    each table's layout are appended to it."""
     tables, run, run_layout = [], [], None
     layout_has_tabs = {}
     # What a layout is, apart from its number and type size: the same layout
     # applied again goes on with a table.
     layout_content = {}
+    layout_stops = {}
 
     def close():
         nonlocal run, run_layout
         if len(run) >= 2:
             tables.append(run)
+            if stops is not None:
+                stops.append(layout_stops[run_layout])
         run, run_layout = [], None
 
     for block in document["blocks"]:
         kind = block["type"]
         if kind == "layout":
             layout_has_tabs[block["index"]] = bool(block["tabs"])
+            layout_stops[block["index"]] = [t["kind"] for t in block["tabs"]]
             layout_content[block["index"]] = json.dumps(
                 [block["align"], block["indent"], block["spacing"], block["tabs"]], sort_keys=True)
             if not run or layout_content[block["index"]] != layout_content.get(run_layout):
