@@ -114,6 +114,7 @@ def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: in
     exhausted = False
     try:
         while True:
+            batch = []
             while not exhausted and submitted - next_out < window:
                 try:
                     source = next(sources)
@@ -122,8 +123,10 @@ def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: in
                     break
                 prepared = prepare(source)
                 pending[submitted] = prepared
-                pool.submit(submitted, prepared.kind, prepared.payload, prepared.name, prepared.title)
+                batch.append((submitted, prepared.kind, prepared.payload, prepared.name, prepared.title))
                 submitted += 1
+            if batch:
+                pool.submit(batch)
             if next_out == submitted:
                 return
             # Half of what the pool holds at a time: the threads keep the

@@ -79,11 +79,18 @@ PYBIND11_MODULE(_native, m) {
                  return std::make_unique<Pool>(converter(), options, jobs);
              }),
              "options"_a, "jobs"_a)
-        .def("submit", [](Pool& pool, std::size_t index, const std::string& kind, const py::object& payload,
-                          const std::string& name, const std::string& title) {
-                 pool.submit(index, make_source(kind, payload, name, title));
+        .def("submit", [](Pool& pool, const py::list& jobs) {
+                 std::vector<std::pair<std::size_t, Source>> sources;
+                 sources.reserve(jobs.size());
+                 for (const auto& job : jobs) {
+                     const auto fields = job.cast<py::tuple>();
+                     sources.emplace_back(fields[0].cast<std::size_t>(),
+                                          make_source(fields[1].cast<std::string>(), fields[2],
+                                                      fields[3].cast<std::string>(), fields[4].cast<std::string>()));
+                 }
+                 pool.submit(std::move(sources));
              },
-             "index"_a, "kind"_a, "payload"_a, "name"_a, "title"_a)
+             "jobs"_a, "Queues (index, kind, payload, name, title) tuples.")
         .def("take", &Pool::take, "at_least"_a,
              "Waits until at_least conversions are done (or all): a list of (index, result tuple).")
         .def("close", &Pool::close, "Drops what has not started and ends the threads.");

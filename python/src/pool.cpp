@@ -19,13 +19,14 @@ Pool::Pool(const kq::convert::Converter& converter, kq::convert::Options options
 
 Pool::~Pool() { close(); }
 
-void Pool::submit(std::size_t index, Source source) {
+void Pool::submit(std::vector<std::pair<std::size_t, Source>> sources) {
     {
         std::lock_guard lock(mutex_);
         if (closing_) throw std::logic_error("the pool is closed");
-        queue_.push_back(Job{index, std::move(source)});
+        for (auto& [index, source] : sources) queue_.push_back(Job{index, std::move(source)});
     }
-    jobReady_.notify_one();
+    if (sources.size() == 1) jobReady_.notify_one();
+    else jobReady_.notify_all();
 }
 
 py::list Pool::take(std::size_t atLeast) {
@@ -45,6 +46,12 @@ py::list Pool::take(std::size_t atLeast) {
     for (auto& one : finished)
         if (one.failure) std::rethrow_exception(one.failure);
     for (auto& one : finished) taken.append(py::make_tuple(one.index, to_python(one.converted, options_.format)));
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& one : finished)
+            if (one.converted.content.capacity() <= kSpareCapacity && spare_.size() < kSparesPerThread * threads_.size())
+                spare_.push_back(std::move(one.converted.content));
+    }
     return taken; // the sources are released here, with the GIL held
 }
 
@@ -74,11 +81,16 @@ void Pool::work() {
         Job job = std::move(queue_.front());
         queue_.pop_front();
         ++running_;
+        std::string buffer;
+        if (!spare_.empty()) {
+            buffer = std::move(spare_.back());
+            spare_.pop_back();
+        }
         lock.unlock();
         Converted converted;
         std::exception_ptr failure;
         try {
-            converted = convert_to_memory(converter_, job.source, options_);
+            converted = convert_to_memory(converter_, job.source, options_, std::move(buffer));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <string>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "conversion.h"
@@ -24,8 +26,9 @@ public:
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
-    // GIL held for both.
-    void submit(std::size_t index, Source source);
+    // GIL held for both. Sources given together are queued under one lock
+    // and wake the threads once.
+    void submit(std::vector<std::pair<std::size_t, Source>> sources);
     // Waits, without the GIL, until at least `atLeast` conversions are done
     // or none is left to do; returns the finished ones as (index, result
     // tuple), none when nothing was pending. Taking many at a time spares a
@@ -48,6 +51,10 @@ private:
     };
     void work();
 
+    // Larger buffers are freed, and more than a few per thread.
+    static constexpr std::size_t kSpareCapacity = 1 << 20;
+    static constexpr std::size_t kSparesPerThread = 8;
+
     const kq::convert::Converter& converter_;
     const kq::convert::Options options_;
     std::mutex mutex_;
@@ -55,6 +62,10 @@ private:
     std::condition_variable doneReady_;
     std::deque<Job> queue_;
     std::vector<Done> done_;
+    // Output buffers handed back by take(), for the threads to reuse: a
+    // buffer freed by the thread that did not allocate it costs more than
+    // the conversion of a small document.
+    std::vector<std::string> spare_;
     std::size_t running_ = 0;
     std::size_t wanted_ = 1; // done conversions the waiting take() wants
     bool closing_ = false;
