@@ -6,6 +6,7 @@ include(CMakePackageConfigHelpers)
 
 set(kq_include_dir ${CMAKE_INSTALL_INCLUDEDIR}/kq_tw)
 install(FILES
+  ${PROJECT_SOURCE_DIR}/host/entry_points.h
   ${PROJECT_SOURCE_DIR}/host/filter_entry.h
   ${PROJECT_SOURCE_DIR}/host/host_file.h
   ${PROJECT_SOURCE_DIR}/host/host_services.h

@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "entry_points.h"
 #include "host_file.h"
 
 #ifdef __cplusplus
@@ -65,33 +66,15 @@ enum VwRtnsEntry {
 };
 #define VW_RTNS_MIN_ENTRIES 36
 
-/* Exported entry points. */
-KQ_FILTER_API void VwGetRtns(void** table, uint16_t interfaceVersion);
-KQ_FILTER_API int32_t VwStreamOpen(void* unused1, void* unused2, void* unused3, StreamInfo* info, TwProc* proc);
-KQ_FILTER_API int32_t VwStreamSection(void* unused, TwProc* proc);
-KQ_FILTER_API int32_t VwStreamRead(TwStream* stream, TwProc* proc);
-KQ_FILTER_API int32_t VwStreamTell(TwStream* stream, TwProc* proc);
-KQ_FILTER_API int32_t VwStreamSeek(TwStream* stream, TwProc* proc);
-KQ_FILTER_API int32_t VwGetInfo(void* out, uint16_t type);
-KQ_FILTER_API void VwGetData(void* target, void* source);
-KQ_FILTER_API void VwSetData(void* source, void* target);
-KQ_FILTER_API void VwLocalUp(HostFile* file, TwStream** out, TwProc* proc);
-KQ_FILTER_API void VwLocalDown(TwStream* stream, HostFile** out);
-KQ_FILTER_API TwProc* VwAllocProc(void);
-KQ_FILTER_API void VwFreeProc(TwProc* proc);
-KQ_FILTER_API void VwSetUser(void* user1, void* user2, TwProc* proc);
-KQ_FILTER_API void VwSetSoRtn(uint16_t id, void* routine, TwProc* proc);
-KQ_FILTER_API void VwStreamClose(void);
-KQ_FILTER_API void VwStreamReadRecord(void);
-KQ_FILTER_API int32_t VwDoSpecial(void);
-KQ_FILTER_API void VwGetSectionDataFunc(void);
-KQ_FILTER_API void VwSetSectionDataFunc(void);
-KQ_FILTER_API int32_t SODummy(void);
+/* Exported entry points and data, declared from their one list. */
+#define KQ_DECLARE_ENTRY_POINT(name, member, entry, version, driven, result, ...)                \
+    KQ_FILTER_API result name(__VA_ARGS__);
+KQ_ENTRY_POINTS(KQ_DECLARE_ENTRY_POINT)
+#undef KQ_DECLARE_ENTRY_POINT
 
-/* Exported data, read-only. */
-extern KQ_FILTER_API const char TwInit[80];
-extern KQ_FILTER_API const uint8_t VwTwOverlayId[360];
-extern KQ_FILTER_API const char* const version;
+#define KQ_DECLARE_EXPORTED_DATA(name, member, type, bounds) extern KQ_FILTER_API type name bounds;
+KQ_EXPORTED_DATA(KQ_DECLARE_EXPORTED_DATA)
+#undef KQ_DECLARE_EXPORTED_DATA
 
 #ifdef __cplusplus
 }

@@ -10,15 +10,32 @@
 extern "C" {
 #endif
 
+/* The output routines the module calls, each written once:
+ * X(ID, id, Name, parameters before user1 and user2). Expanded below into
+ * the routine ids and the routines' types (Name##Fn); hosts expand it for
+ * their own tables of routines. */
+#define KQ_OUTPUT_ROUTINES(X)                                                                    \
+    /* a document byte 0..255 as a character */                                                  \
+    X(SO_PUTCHAR, 1, SoPutChar, uint16_t ch)                                                     \
+    /* 1 tab (0x09), 3 (0x16), 4 page (PAGE), 6 (0x00) */                                        \
+    X(SO_PUTSPECIALCHAR, 2, SoPutSpecialChar, int32_t code)                                      \
+    /* one tab stop of the list between selectors 21 and 23 */                                   \
+    X(SO_PUTTABSTOP, 4, SoPutTabStop, const SoTabStop* stop)                                     \
+    /* 1 within the text ((uint16_t)result == 1 stops the read), 2 end */                        \
+    X(SO_PUTBREAK, 5, SoPutBreak, int32_t kind, int32_t zero)                                    \
+    /* made only by VwStreamSection */                                                           \
+    X(SO_PUTSECTION, 18, SoPutSection, int32_t a, int32_t b, int32_t c)                          \
+    /* type size */                                                                              \
+    X(SO_PUTFONTSIZE, 31, SoPutFontSize, uint16_t size)                                          \
+    /* (3, spacing * lineHeight / 120, 0, 0) */                                                  \
+    X(SO_PUTSPACING, 33, SoPutSpacing, int32_t three, uint32_t value, int32_t zero1, int32_t zero2) \
+    /* selector and three values, below */                                                      \
+    X(SO_PUTFORMAT, 141, SoPutFormat, int32_t selector, int32_t a, int32_t b, int32_t c)
+
 enum SoRoutineId {
-    SO_PUTCHAR = 1,        /* a document byte 0..255 as a character */
-    SO_PUTSPECIALCHAR = 2, /* 1 tab (0x09), 3 (0x16), 4 page (PAGE), 6 (0x00) */
-    SO_PUTTABSTOP = 4,     /* one tab stop of the list between selectors 21 and 23 */
-    SO_PUTBREAK = 5,       /* 1 within the text (answer 1 stops the read), 2 end */
-    SO_PUTSECTION = 18,    /* made only by VwStreamSection */
-    SO_PUTFONTSIZE = 31,   /* type size */
-    SO_PUTSPACING = 33,    /* (3, spacing * lineHeight / 120, 0, 0) */
-    SO_PUTFORMAT = 141     /* selector and three values, below */
+#define KQ_ROUTINE_ID(ID, id, Name, ...) ID = id,
+    KQ_OUTPUT_ROUTINES(KQ_ROUTINE_ID)
+#undef KQ_ROUTINE_ID
 };
 
 /* Routine ids that have an entry in the record's routine table. */
@@ -67,17 +84,9 @@ typedef struct SoTabStop {
     int32_t position;      /* twips */
 } SoTabStop;
 
-typedef int32_t (*SoPutCharFn)(uint16_t ch, void* user1, void* user2);
-typedef int32_t (*SoPutSpecialCharFn)(int32_t code, void* user1, void* user2);
-typedef int32_t (*SoPutTabStopFn)(const SoTabStop* stop, void* user1, void* user2);
-/* (uint16_t)result == 1 for kind 1 stops the read. */
-typedef int32_t (*SoPutBreakFn)(int32_t kind, int32_t zero, void* user1, void* user2);
-typedef int32_t (*SoPutSectionFn)(int32_t a, int32_t b, int32_t c, void* user1, void* user2);
-typedef int32_t (*SoPutFontSizeFn)(uint16_t size, void* user1, void* user2);
-typedef int32_t (*SoPutSpacingFn)(int32_t three, uint32_t value, int32_t zero1, int32_t zero2,
-                                  void* user1, void* user2);
-typedef int32_t (*SoPutFormatFn)(int32_t selector, int32_t a, int32_t b, int32_t c, void* user1,
-                                 void* user2);
+#define KQ_ROUTINE_TYPE(ID, id, Name, ...) typedef int32_t (*Name##Fn)(__VA_ARGS__, void* user1, void* user2);
+KQ_OUTPUT_ROUTINES(KQ_ROUTINE_TYPE)
+#undef KQ_ROUTINE_TYPE
 
 #ifdef __cplusplus
 }

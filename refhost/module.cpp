@@ -60,20 +60,10 @@ Module::Module(const std::string& path) : path_(path) {
         auto getRtns = reinterpret_cast<decltype(&::VwGetRtns)>(find(handle_, path, "VwGetRtns"));
         std::array<void*, kTableEntries> table{};
         getRtns(table.data(), kInterfaceVersion);
-        take(routines_.streamOpen, table.data(), VW_RTN_STREAM_OPEN, "VwStreamOpen", path);
-        take(routines_.streamSection, table.data(), VW_RTN_STREAM_SECTION, "VwStreamSection", path);
-        take(routines_.streamRead, table.data(), VW_RTN_STREAM_READ, "VwStreamRead", path);
-        take(routines_.streamTell, table.data(), VW_RTN_STREAM_TELL, "VwStreamTell", path);
-        take(routines_.streamSeek, table.data(), VW_RTN_STREAM_SEEK, "VwStreamSeek", path);
-        take(routines_.getInfo, table.data(), VW_RTN_GET_INFO, "VwGetInfo", path);
-        take(routines_.getData, table.data(), VW_RTN_GET_DATA, "VwGetData", path);
-        take(routines_.setData, table.data(), VW_RTN_SET_DATA, "VwSetData", path);
-        take(routines_.localUp, table.data(), VW_RTN_LOCAL_UP, "VwLocalUp", path);
-        take(routines_.localDown, table.data(), VW_RTN_LOCAL_DOWN, "VwLocalDown", path);
-        take(routines_.allocProc, table.data(), VW_RTN_ALLOC_PROC, "VwAllocProc", path);
-        take(routines_.freeProc, table.data(), VW_RTN_FREE_PROC, "VwFreeProc", path);
-        take(routines_.setUser, table.data(), VW_RTN_SET_USER, "VwSetUser", path);
-        take(routines_.setSoRtn, table.data(), VW_RTN_SET_SO_RTN, "VwSetSoRtn", path);
+#define KQ_TAKE(name, member, entry, version, driven, ...)                                        \
+    KQ_IF_DRIVEN_##driven(take(routines_.member, table.data(), entry, #name, path);)
+        KQ_ENTRY_POINTS(KQ_TAKE)
+#undef KQ_TAKE
         uint16_t size = 0;
         if (routines_.getInfo(&size, 2) != 1 || size == 0)
             throw ModuleError(path + ": does not report the size of its saved state");

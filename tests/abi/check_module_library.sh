@@ -4,12 +4,15 @@
 #  - it carries no C++ static constructors;
 #  - plain builds need only libc and libkq_host.so (no libstdc++), RUNPATH $ORIGIN;
 #  - copied with libkq_host.so into another folder, it loads there with RTLD_NOW.
-# Usage: check_module_library.sh BUILD-DIR LOAD-PROBE SANITIZED(0|1)
+# Usage: check_module_library.sh BUILD-DIR LOAD-PROBE SANITIZED(0|1) EXPORT-NAMES
+# EXPORT-NAMES: "function NAME" or "data NAME" a line, as the build makes it
+# from host/entry_points.h.
 set -euo pipefail
 
 build_dir=$1
 probe=$2
 sanitized=$3
+names_file=$4
 module=$build_dir/libkq_tw.so
 host=$build_dir/libkq_host.so
 status=0
@@ -19,11 +22,11 @@ fail() {
   status=1
 }
 
-functions="SODummy VwAllocProc VwDoSpecial VwFreeProc VwGetData VwGetInfo VwGetRtns
-VwGetSectionDataFunc VwLocalDown VwLocalUp VwSetData VwSetSectionDataFunc VwSetSoRtn VwSetUser
-VwStreamClose VwStreamOpen VwStreamRead VwStreamReadRecord VwStreamSection VwStreamSeek
-VwStreamTell"
-data="TwInit VwTwOverlayId version"
+functions=$(awk '$1 == "function" {print $2}' "$names_file")
+data=$(awk '$1 == "data" {print $2}' "$names_file")
+# The ABI promises 24 exports: 21 functions and 3 data.
+[ "$(echo $functions | wc -w)" = 21 ] && [ "$(echo $data | wc -w)" = 3 ] ||
+  fail "the export list has $(echo $functions | wc -w) functions and $(echo $data | wc -w) data, not 21 and 3"
 imports="SYSNativeAlloc SYSNativeFree SYSNativeLock SYSNativeUnlock UTGetGlobalOption"
 
 # Exactly the 24 names, nothing else defined.

@@ -30,30 +30,10 @@ TwModule load() {
         std::abort();
     }
     TwModule m{};
-    bind(handle, m.getRtns, "VwGetRtns");
-    bind(handle, m.streamOpen, "VwStreamOpen");
-    bind(handle, m.streamSection, "VwStreamSection");
-    bind(handle, m.streamRead, "VwStreamRead");
-    bind(handle, m.streamTell, "VwStreamTell");
-    bind(handle, m.streamSeek, "VwStreamSeek");
-    bind(handle, m.getInfo, "VwGetInfo");
-    bind(handle, m.getData, "VwGetData");
-    bind(handle, m.setData, "VwSetData");
-    bind(handle, m.localUp, "VwLocalUp");
-    bind(handle, m.localDown, "VwLocalDown");
-    bind(handle, m.allocProc, "VwAllocProc");
-    bind(handle, m.freeProc, "VwFreeProc");
-    bind(handle, m.setUser, "VwSetUser");
-    bind(handle, m.setSoRtn, "VwSetSoRtn");
-    bind(handle, m.streamClose, "VwStreamClose");
-    bind(handle, m.streamReadRecord, "VwStreamReadRecord");
-    bind(handle, m.doSpecial, "VwDoSpecial");
-    bind(handle, m.getSectionDataFunc, "VwGetSectionDataFunc");
-    bind(handle, m.setSectionDataFunc, "VwSetSectionDataFunc");
-    bind(handle, m.soDummy, "SODummy");
-    bind(handle, m.twInit, "TwInit");
-    bind(handle, m.overlayId, "VwTwOverlayId");
-    bind(handle, m.versionVar, "version");
+#define KQ_BIND(name, member, ...) bind(handle, m.member, #name);
+    KQ_ENTRY_POINTS(KQ_BIND)
+    KQ_EXPORTED_DATA(KQ_BIND)
+#undef KQ_BIND
     return m;
 }
 

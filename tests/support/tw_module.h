@@ -3,36 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "host/filter_entry.h"
 
 namespace kqtest {
 
 struct TwModule {
-    decltype(&::VwGetRtns) getRtns;
-    decltype(&::VwStreamOpen) streamOpen;
-    decltype(&::VwStreamSection) streamSection;
-    decltype(&::VwStreamRead) streamRead;
-    decltype(&::VwStreamTell) streamTell;
-    decltype(&::VwStreamSeek) streamSeek;
-    decltype(&::VwGetInfo) getInfo;
-    decltype(&::VwGetData) getData;
-    decltype(&::VwSetData) setData;
-    decltype(&::VwLocalUp) localUp;
-    decltype(&::VwLocalDown) localDown;
-    decltype(&::VwAllocProc) allocProc;
-    decltype(&::VwFreeProc) freeProc;
-    decltype(&::VwSetUser) setUser;
-    decltype(&::VwSetSoRtn) setSoRtn;
-    decltype(&::VwStreamClose) streamClose;
-    decltype(&::VwStreamReadRecord) streamReadRecord;
-    decltype(&::VwDoSpecial) doSpecial;
-    decltype(&::VwGetSectionDataFunc) getSectionDataFunc;
-    decltype(&::VwSetSectionDataFunc) setSectionDataFunc;
-    decltype(&::SODummy) soDummy;
-    const char* twInit;             // 80 bytes
-    const uint8_t* overlayId;       // 360 bytes
-    const char* const* versionVar;  // the exported pointer variable
+    // One field per export, named as host/entry_points.h names it; a data
+    // field holds the export's address.
+#define KQ_ENTRY_POINT_FIELD(name, member, ...) decltype(&::name) member;
+    KQ_ENTRY_POINTS(KQ_ENTRY_POINT_FIELD)
+#undef KQ_ENTRY_POINT_FIELD
+#define KQ_DATA_FIELD(name, member, type, bounds)                                                  \
+    std::add_pointer_t<std::remove_extent_t<decltype(::name)>> member;
+    KQ_EXPORTED_DATA(KQ_DATA_FIELD)
+#undef KQ_DATA_FIELD
 
     // Loaded once per process from KQ_MODULE_PATH; aborts with the dlerror
     // text when the module or one of its names is missing.

@@ -9,22 +9,17 @@
 
 namespace kq {
 
-// The entry points a host drives documents with, as VwGetRtns hands them out.
+// The entry points a host drives documents with, as VwGetRtns hands them out
+// (the list's entries marked "driven": streamOpen, streamSection, streamRead,
+// streamTell, streamSeek, getInfo, getData, setData, localUp, localDown,
+// allocProc, freeProc, setUser, setSoRtn).
+#define KQ_IF_DRIVEN_1(...) __VA_ARGS__
+#define KQ_IF_DRIVEN_0(...)
 struct Routines {
-    decltype(&::VwStreamOpen) streamOpen;
-    decltype(&::VwStreamSection) streamSection;
-    decltype(&::VwStreamRead) streamRead;
-    decltype(&::VwStreamTell) streamTell;
-    decltype(&::VwStreamSeek) streamSeek;
-    decltype(&::VwGetInfo) getInfo;
-    decltype(&::VwGetData) getData;
-    decltype(&::VwSetData) setData;
-    decltype(&::VwLocalUp) localUp;
-    decltype(&::VwLocalDown) localDown;
-    decltype(&::VwAllocProc) allocProc;
-    decltype(&::VwFreeProc) freeProc;
-    decltype(&::VwSetUser) setUser;
-    decltype(&::VwSetSoRtn) setSoRtn;
+#define KQ_ROUTINES_FIELD(name, member, entry, version, driven, ...)                               \
+    KQ_IF_DRIVEN_##driven(decltype(&::name) member;)
+    KQ_ENTRY_POINTS(KQ_ROUTINES_FIELD)
+#undef KQ_ROUTINES_FIELD
 };
 
 // One loaded module. Loading opens the library (RTLD_NOW | RTLD_LOCAL),
