@@ -79,9 +79,9 @@ bool ConversionJob::cancelled() const {
     return cancelled_;
 }
 
-std::size_t ConversionJob::pending() const {
+std::string_view ConversionJob::output() const {
     std::lock_guard lock(mutex_);
-    return out_.size() - sent_;
+    return std::string_view(out_).substr(sent_);
 }
 
 long ConversionJob::read(char* into, std::size_t max) {

@@ -40,7 +40,8 @@ public:
     const kq::convert::Result& result() const noexcept { return result_; }
     bool cancelled() const;
     uint64_t body_bytes() const noexcept { return bodyBytes_; }
-    std::size_t pending() const;
+    // Once Finished: the whole output, which no longer changes.
+    std::string_view output() const;
 
     // The response's content reader: copies waiting output; suspends the
     // connection when none is there yet. Returns the byte count, or -1 at

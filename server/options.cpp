@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -104,6 +105,9 @@ std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode)
     app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free one")
         ->capture_default_str();
     app.add_option("--threads", o.threads, "conversions at once (default: the cores)");
+    app.add_option("--io-threads", o.ioThreads, "threads reading requests and writing responses "
+                                                "(default: a quarter of the cores, 1 to 8)")
+        ->check(CLI::Range(0u, 64u));
     app.add_option("--max-bytes", maxBytes, "the largest body taken (K, M, G)")->capture_default_str();
     app.add_option("--timeout", timeout, "seconds per conversion; 0: none")->capture_default_str();
     app.add_option("--max-queue", o.maxQueue, "requests waiting for a worker")->capture_default_str();
@@ -170,7 +174,9 @@ std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode)
         usage_error("--max-header-bytes: at most 1M", exitCode);
         return std::nullopt;
     }
-    if (o.threads == 0) o.threads = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (o.threads == 0) o.threads = cores;
+    if (o.ioThreads == 0) o.ioThreads = std::clamp(cores / 4, 1u, 8u);
     return o;
 }
 

@@ -15,6 +15,7 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     uint16_t port = 8080;
     unsigned threads = 0;                          // conversions at once; 0: the cores
+    unsigned ioThreads = 0;                        // the HTTP library's; 0: a quarter of the cores
     uint64_t maxBytes = uint64_t{256} << 20;       // the largest body taken
     std::chrono::milliseconds timeout{60'000};     // per conversion; 0: none
     std::size_t maxQueue = 256;                    // requests waiting for a worker

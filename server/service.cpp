@@ -58,9 +58,10 @@ namespace {
 // An upload is handed over in pieces of about this size; a form's parts too.
 constexpr std::size_t kFormBuffer = 64 * 1024;
 // The library's memory per connection holds the whole header and the
-// buffers for reading and writing.
+// buffers for reading and writing. It clears it for every request, so
+// larger costs time on every small request.
 std::size_t connection_memory(std::size_t maxHeaderBytes) {
-    return std::max<std::size_t>(2 * maxHeaderBytes + 32 * 1024, 128 * 1024);
+    return std::max<std::size_t>(2 * maxHeaderBytes + 16 * 1024, 32 * 1024);
 }
 
 std::string client_of(MHD_Connection* connection) {
@@ -169,14 +170,12 @@ Service::~Service() {
 }
 
 bool Service::start(int listenFd, bool ipv6, std::string& error) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned ioThreads = std::clamp(cores / 4, 1u, 4u);
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO;
     if (ipv6) flags |= MHD_USE_IPv6;
     daemon_ = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &on_request, this,
         MHD_OPTION_LISTEN_SOCKET, listenFd,
-        MHD_OPTION_THREAD_POOL_SIZE, ioThreads,
+        MHD_OPTION_THREAD_POOL_SIZE, options_.ioThreads,
         MHD_OPTION_CONNECTION_LIMIT, options_.maxConnections,
         MHD_OPTION_CONNECTION_TIMEOUT, options_.ioTimeout,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, connection_memory(options_.maxHeaderBytes),
@@ -400,10 +399,23 @@ int Service::answer_conversion(MHD_Connection* connection, Request& r) {
         if (!result.ok() || result.metadata.textEnd == kq::convert::TextEnd::Timeout)
             return reply_result(connection, r, result);
     }
-    MHD_Response* response = MHD_create_response_from_callback(
-        streaming ? MHD_SIZE_UNKNOWN : r.job->pending(), 64 * 1024, &read_output,
-        new std::shared_ptr<ConversionJob>(r.job), &release_output);
-    if (!response) return MHD_NO;
+    // A finished output goes out from the job's buffer as it is; a stream
+    // through the content reader.
+    auto* owner = new std::shared_ptr<ConversionJob>(r.job);
+    MHD_Response* response = nullptr;
+    if (streaming) {
+        response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, &read_output, owner,
+                                                     &release_output);
+    } else {
+        const std::string_view output = r.job->output();
+        response = MHD_create_response_from_buffer_with_free_callback_cls(
+            output.size(), const_cast<char*>(output.data()), &release_output, owner);
+        r.bytesOut = output.size();
+    }
+    if (!response) {
+        release_output(owner);
+        return MHD_NO;
+    }
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, r.conv.mediaType.c_str());
     MHD_add_response_header(response, "X-Bytes-In", std::to_string(r.job->body_bytes()).c_str());
     if (streaming) {
@@ -456,7 +468,7 @@ void Service::completed(MHD_Connection*, void** requestContext, int termination)
     *requestContext = nullptr;
     if (r->job) {
         r->job->detach();
-        if (r->status == 200) r->bytesOut = r->job->bytes_sent();
+        if (r->status == 200 && r->bytesOut == 0) r->bytesOut = r->job->bytes_sent();
         std::lock_guard lock(jobsMutex_);
         jobs_.erase(r->job);
     }

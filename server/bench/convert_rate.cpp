@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     const auto format = kq::convert::parse_format(argv[2]);
     const int threads = std::atoi(argv[3]);
     const long count = std::atol(argv[4]);
-    if (!in.eof() || !format || threads < 1 || count < 1) {
+    if (!in.is_open() || !format || threads < 1 || count < 1) {
         std::fprintf(stderr, "twserve_convert_rate: bad arguments\n");
         return 2;
     }
