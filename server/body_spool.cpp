@@ -21,6 +21,10 @@ BodySpool::~BodySpool() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+void BodySpool::expect(uint64_t bytes) {
+    if (bytes <= memoryLimit_) memory_.reserve(static_cast<std::size_t>(bytes));
+}
+
 bool BodySpool::append(std::string_view data) {
     if (fd_ < 0 && memory_.size() + data.size() > memoryLimit_ && !spill()) return false;
     size_ += data.size();

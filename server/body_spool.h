@@ -19,6 +19,8 @@ public:
     BodySpool(const BodySpool&) = delete;
     BodySpool& operator=(const BodySpool&) = delete;
 
+    // Room for a body of this many bytes, when it is known.
+    void expect(uint64_t bytes);
     // Appends; false when the temporary file cannot be made or written
     // (error() says why).
     bool append(std::string_view data);

@@ -42,10 +42,11 @@ int main(int argc, char** argv) {
     // Bodies and outputs are large, short-lived blocks: a fixed threshold
     // gives them their own mappings and returns them at once, so memory
     // does not creep up with the requests served. The small blocks of every
-    // request stay in the heap: trimming its top after each request would
-    // only fault the same pages in again for the next.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+    // request stay in the heap, up to a little more than a request's worth
+    // at its top: trimming that after each request would only fault the
+    // same pages in again for the next.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
 
     // Every thread started from here on blocks these; main waits for them.
     sigset_t signals;

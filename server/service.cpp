@@ -320,6 +320,7 @@ int Service::first_call(MHD_Connection* connection, Request& r, const char* meth
     if (pool_.full())
         return reply_error(connection, r, 503, "every worker is busy and the queue is full", {{"Retry-After", "1"}});
     r.body = std::make_unique<BodySpool>(options_.spoolAbove);
+    if (const auto bytes = content_length(length)) r.body->expect(*bytes);
     if (m == "POST" && starts_with_nocase(header_of(connection, MHD_HTTP_HEADER_CONTENT_TYPE), "multipart/form-data")) {
         r.form = MHD_create_post_processor(connection, kFormBuffer, &form_field, &r);
         if (!r.form) return reply_error(connection, r, 400, "the multipart/form-data body has no boundary");

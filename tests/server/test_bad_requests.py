@@ -1,6 +1,7 @@
 """Bad requests: each gets its status (with a JSON error wherever the server
 itself answers), and a good request right after it still works."""
 import json
+import os
 import socket
 import time
 import unittest
@@ -163,6 +164,20 @@ class BadRequests(unittest.TestCase):
         self.assertEqual(status, 408)
         self.assertEqual(harness.error_of(response)["status"], 408)
         self.assert_good_request_works()
+
+
+class ConversionTimeout(unittest.TestCase):
+    def test_a_conversion_past_the_timeout_is_a_503(self):
+        with harness.scratch_dir() as d:
+            path = harness.twgen(os.path.join(d, "long.tw"), "32M", 21)
+            with open(path, "rb") as f:
+                document = f.read()
+        with Server("--timeout", "0.05") as server:
+            status, _, body = server.request("PUT", "/convert?format=html", document, timeout=120)
+            self.assertEqual(status, 503)
+            self.assertIn("longer than", harness.error_of(body)["error"])
+            status, _, body = server.request("PUT", "/convert", DOCUMENT)
+            self.assertEqual((status, body), (200, EXPECTED_TEXT))
 
 
 if __name__ == "__main__":
