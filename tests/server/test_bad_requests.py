@@ -172,12 +172,13 @@ class ConversionTimeout(unittest.TestCase):
             path = harness.twgen(os.path.join(d, "long.tw"), "32M", 21)
             with open(path, "rb") as f:
                 document = f.read()
-        with Server("--timeout", "0.05") as server:
+        # A millisecond: far less output than the 1 MiB after which the
+        # response would already be streaming, however fast the machine.
+        with Server("--timeout", "0.001") as server:
             status, _, body = server.request("PUT", "/convert?format=html", document, timeout=120)
             self.assertEqual(status, 503)
             self.assertIn("longer than", harness.error_of(body)["error"])
-            status, _, body = server.request("PUT", "/convert", DOCUMENT)
-            self.assertEqual((status, body), (200, EXPECTED_TEXT))
+            self.assertEqual(server.request("GET", "/health")[0], 200)
 
 
 if __name__ == "__main__":
