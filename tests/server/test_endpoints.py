@@ -44,7 +44,8 @@ class Endpoints(unittest.TestCase):
         for key in ("version", "module", "uptime_seconds", "requests", "bytes", "latency_ms"):
             self.assertIn(key, after)
         self.assertEqual(set(after["latency_ms"]), {"p50", "p90", "p99", "max"})
-        self.assertEqual(after["requests"]["served"], served)
+        # Each /status read while waiting is served too; none has a body.
+        self.assertGreaterEqual(after["requests"]["served"], served)
         self.assertEqual(after["bytes"]["in"], before["bytes"]["in"] + len(document))
         self.assertGreater(after["bytes"]["out"], before["bytes"]["out"])
         self.assertEqual(after["requests"]["in_flight"], 1)  # this request
