@@ -46,6 +46,7 @@ class Endpoints(unittest.TestCase):
         self.assertEqual(set(after["latency_ms"]), {"p50", "p90", "p99", "max"})
         # Each /status read while waiting is served too; none has a body.
         self.assertGreaterEqual(after["requests"]["served"], served)
+        self.assertEqual(after["requests"]["failed"], before["requests"]["failed"])
         self.assertEqual(after["bytes"]["in"], before["bytes"]["in"] + len(document))
         self.assertGreater(after["bytes"]["out"], before["bytes"]["out"])
         self.assertEqual(after["requests"]["in_flight"], 1)  # this request
