@@ -99,7 +99,8 @@ TEST(OutputThrough, ASocketIsConnectedTo) {
     ScratchDir dir;
     dir.write("a.tw", kLetter);
     const std::string path = dir / "sock";
-    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    // Non-blocking: a twconv that never connected must fail the test, not hang it.
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(listener, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
