@@ -2,7 +2,8 @@
 """twserve under wrk: requests per second and p50/p99 latency for 16 KiB and
 1 MiB documents (text format) at 1, 16 and 64 keep-alive connections, and the
 ratio of the server's 16 KiB rate to the conversion library's own rate on the
-same document and threads, measured in the same run (twserve_convert_rate).
+same document and threads (twserve_convert_rate), measured right before each
+row, so that a machine busy with other work weighs on both alike.
 Targets: ratio >= 0.5 at 64 connections, p99 < 10 ms for 16 KiB documents.
 
     benchmarks/server_bench.py [--build DIR] [--threads N] [--seconds S]
@@ -73,12 +74,11 @@ def main():
             documents[label] = os.path.join(d, f"doc-{size}.tw")
             subprocess.run([twgen, "--size", size, "--seed", "42", "-o", documents[label]], check=True)
 
-        library = {}
-        for label, _ in SIZES:
-            count = 40000 if label == "16 KiB" else 800
+        def library_rate(label):
+            count = 20000 if label == "16 KiB" else 400
             out = subprocess.run([rate_tool, documents[label], "text", str(args.threads), str(count)],
                                  capture_output=True, text=True, check=True).stdout
-            library[label] = float(out)
+            return float(out)
 
         server = subprocess.Popen([twserve, "--listen", "127.0.0.1:0", "--threads", str(args.threads)],
                                   stdout=subprocess.PIPE, text=True)
@@ -88,22 +88,24 @@ def main():
             rows = []
             for label, _ in SIZES:
                 for connections in CONNECTIONS:
-                    rows.append((label, connections,
+                    library = library_rate(label)
+                    rows.append((label, connections, library,
                                  *run_wrk(url, documents[label], script, connections, args.seconds)))
         finally:
             server.terminate()
             server.wait(timeout=60)
 
     print(f"\ntwserve, {args.threads} worker threads, text format, wrk {args.seconds} s a row")
-    print(f"{'document':<9}{'connections':>12}{'requests/s':>12}{'p50 ms':>9}{'p99 ms':>9}{'x library':>11}")
-    for label, connections, rate, p50, p99, (bad, errors) in rows:
+    print(f"{'document':<9}{'connections':>12}{'requests/s':>12}{'p50 ms':>9}{'p99 ms':>9}"
+          f"{'library/s':>11}{'ratio':>7}")
+    for label, connections, library, rate, p50, p99, (bad, errors) in rows:
         note = f"  ({bad} non-2xx; socket errors {errors})" if bad or errors else ""
         print(f"{label:<9}{connections:>12}{rate:>12.0f}{p50:>9.2f}{p99:>9.2f}"
-              f"{rate / library[label]:>11.2f}{note}")
-    for label, _ in SIZES:
-        print(f"library's own rate, {label}, {args.threads} threads: {library[label]:.0f} documents/s")
-    small = {c: (rate, p99) for label, c, rate, _, p99, _ in rows if label == "16 KiB"}
-    ratio = small[64][0] / library["16 KiB"]
+              f"{library:>11.0f}{rate / library:>7.2f}{note}")
+    print("ratio: the server's requests per second over the library's documents per second on the")
+    print(f"same document with {args.threads} threads, measured just before the row")
+    small = {c: (rate / library, p99) for label, c, library, rate, _, p99, _ in rows if label == "16 KiB"}
+    ratio = small[64][0]
     print(f"ratio at 64 connections, 16 KiB: {ratio:.2f} (target >= 0.5: {'met' if ratio >= 0.5 else 'NOT met'})")
     p99 = max(p for _, p in small.values())
     print(f"p99 for 16 KiB, worst row: {p99:.2f} ms (target < 10 ms: {'met' if p99 < 10 else 'NOT met'})")
