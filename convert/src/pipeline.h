@@ -76,9 +76,10 @@ protected:
     // A character of a line of text, as the text format counts it.
     void count_char(uint16_t ch) noexcept {
         ++chars_;
-        const bool space = ch == ' ';
-        words_ += uint64_t(!space && !inWord_);
-        inWord_ = !space;
+        // Without a branch: a word begins where a non-space follows a space.
+        const bool nonSpace = ch != ' ';
+        words_ += uint64_t(nonSpace > inWord_);
+        inWord_ = nonSpace;
     }
     // A character while the line is not (yet) text.
     void line_char(uint16_t ch);
