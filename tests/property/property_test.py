@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """One text, every format: for the samples, generated documents of every
-mix and documents full of Markdown and HTML syntax, the text of the HTML page (in headless Chromium), of the Markdown
-(rendered by cmark-gfm), of the JSON paragraphs' runs joined, and the text
-format are the same lines and page breaks, with command lines left out
-(twconv's default) and with --commands keep.
+mix and documents full of Markdown and HTML syntax, the text of the HTML
+page (in headless Chromium), of the Markdown (rendered by cmark-gfm), of the
+JSON paragraphs' runs joined, and the text format are the same lines and
+page breaks, with command lines left out (twconv's default), with
+--commands keep, and (samples and markup documents) with --no-tables.
 
 Markdown has no empty paragraph and its readers pad a table's short rows
 with empty cells: its lines are compared with the empty lines of the text
@@ -94,26 +95,32 @@ def main():
     work = tempfile.mkdtemp(prefix="property-", dir=args.work)
     failures, checked = [], 0
     try:
-        paths = (corpus.samples(args.samples) + corpus.generated(args.twgen, work, args.generated)
-                 + markup_docs.write(work, args.markup))
+        samples = corpus.samples(args.samples)
+        markup = markup_docs.write(work, args.markup)
+        paths = samples + corpus.generated(args.twgen, work, args.generated) + markup
 
+        # Modes: command lines left out, kept, and left out with --no-tables
+        # (which html and markdown take), the last on the samples and the
+        # markup documents.
         def outputs(job):
             path, mode = job
-            commands = ["--commands", mode]
+            commands = ["--commands", "keep" if mode == "keep" else "drop"]
+            rendered = commands + (["--no-tables"] if mode == "no-tables" else [])
             out = {"text": corpus.twconv(args.twconv, path, "-t", "text", *commands)}
             if "json" in formats:
                 out["json"] = textforms.load_json(corpus.twconv(args.twconv, path, "-t", "json"))
             if "html" in formats:
-                out["html"] = corpus.twconv(args.twconv, path, "-t", "html", "-s", *commands)
+                out["html"] = corpus.twconv(args.twconv, path, "-t", "html", "-s", *rendered)
             if "markdown" in formats:
-                out["markdown"] = corpus.twconv(args.twconv, path, "-t", "markdown", *commands)
-            if "jsonl" in formats:
+                out["markdown"] = corpus.twconv(args.twconv, path, "-t", "markdown", *rendered)
+            if "jsonl" in formats and mode != "no-tables":
                 out["jsonl"] = [textforms.load_json(line) for line in corpus.twconv(
                     args.twconv, path, "-t", "jsonl", "-q", "--content", "markdown",
                     *commands).splitlines()]
             return out
 
-        jobs = [(p, mode) for mode in ("drop", "keep") for p in paths]
+        jobs = ([(p, mode) for mode in ("drop", "keep") for p in paths]
+                + [(p, "no-tables") for p in samples + markup])
         with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
             results = list(pool.map(outputs, jobs))
             pages = {}
@@ -136,6 +143,8 @@ def main():
                         found.append("%s: json runs differ from the text at %s" % (name, diff))
                 tables = (textforms.expected_tables(out["json"], mode == "keep")
                           if "json" in formats else None)
+                if mode == "no-tables":
+                    tables = []
                 if "html" in formats:
                     diff = textforms.first_difference(pages[i]["items"], want)
                     if diff:
@@ -145,7 +154,7 @@ def main():
                             name, [len(t) for t in pages[i]["tables"]], [len(t) for t in tables]))
                 if "markdown" in formats:
                     found += markdown_failures(name, out["markdown"], want, tables)
-                    if "jsonl" in formats and [r.get("content") for r in out["jsonl"]] != [out["markdown"]]:
+                    if "jsonl" in out and [r.get("content") for r in out["jsonl"]] != [out["markdown"]]:
                         found.append("%s: the jsonl record's markdown content is not -t markdown's" % name)
                 return found
 
