@@ -128,6 +128,8 @@ private:
     std::mutex namesMutex_;
     std::set<std::pair<dev_t, ino_t>> inputIds_;
     std::map<std::string, std::string> owners_; // output path -> the input that writes it
+    std::optional<std::pair<dev_t, ino_t>> outputId_; // the file -o names, if it exists
+    std::atomic<bool> outputIsInput_{false};        // a listed input is that file
 
     std::mutex sourceMutex_;
     std::mutex orderMutex_;
@@ -156,7 +158,8 @@ bool Batch::plan() {
     };
     for (const std::string& in : o_.inputs)
         if (auto id = identity(in)) inputIds_.insert(*id);
-    if (auto id = identity(o_.output); !o_.output.empty() && id && inputIds_.count(*id))
+    if (!o_.output.empty()) outputId_ = identity(o_.output);
+    if (outputId_ && inputIds_.count(*outputId_))
         return usage(shown(o_.output) + ": is an input; refusing to overwrite it");
     if (o_.outputDir.empty()) return true;
     for (const std::string& in : o_.inputs) {
@@ -229,7 +232,7 @@ int Batch::run() {
     try {
         if (dest_ && !destFailed) dest_->flush();
         const bool keep = jsonl() || (succeeded_ > 0 && !stopped_);
-        if (target_ && !destFailed && keep) target_->commit();
+        if (target_ && !destFailed && keep && !outputIsInput_.load()) target_->commit();
     } catch (const OutputError& e) {
         if (succeeded_ > 0) --succeeded_;
         fail(kExitOutput, e.what());
@@ -283,6 +286,10 @@ void Batch::convert_into(std::size_t i, Slot& s) {
         failed(kExitInput, s.entry.error);
     } else if (path.empty()) {
         failed(kExitInput, "an empty path");
+    } else if (s.entry.listed && outputId_ && identity(path) == outputId_) {
+        // Listed inputs come too late for the usage check: -o is then not written at all.
+        failed(kExitOutput, shown(o_.output) + ": is an input; refusing to overwrite it");
+        outputIsInput_.store(true, std::memory_order_relaxed);
     } else if (tree_) {
         relative = mirrored_relative(path, output_extension(o_));
         target = mirrored_output(o_.outputDir, path, output_extension(o_));

@@ -236,6 +236,17 @@ TEST(Summary, ProgressBarOnlyOnATerminal) {
     EXPECT_EQ(run_twconv(dir, with({"-q"}, inputs), terminal).err, "");
 }
 
+TEST(OutputFile, IsNeverAListedInput) {
+    ScratchDir dir;
+    write_batch(dir, 2);
+    dir.write("list", "in/d0.tw\nin/d1.tw\n");
+    const std::string before = read_file(dir / "in/d1.tw");
+    RunResult r = run_twconv(dir, {"--files-from", "list", "-o", "in/d1.tw"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_THAT(r.err, HasSubstr("twconv: in/d1.tw: is an input; refusing to overwrite it\n"));
+    EXPECT_EQ(read_file(dir / "in/d1.tw"), before);
+}
+
 TEST(OutputFile, HoldsTheConvertedInputsOfABatch) {
     ScratchDir dir;
     write_batch(dir, 3);
