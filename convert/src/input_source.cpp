@@ -97,7 +97,7 @@ OpenedInput spool(int fd, const std::string& name, uint64_t maxBytes) {
         if (n < 0) fail(name, errno);
         if (n == 0) break;
         total += uint64_t(n);
-        check_size(total, cap, name);
+        check_size(total, maxBytes, name);
         if (total > room)
             throw InputFailure(Status::InputError,
                                name + ": cannot keep a copy in " + dir + ": not enough free space");
