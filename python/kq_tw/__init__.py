@@ -81,7 +81,7 @@ def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Option
     A source that fails gives a Result with ``ok`` False and ``error`` set
     (``on_error="record"``), or raises its error when it is reached
     (``on_error="raise"``; the pool stops). ``sources`` is taken lazily,
-    a few per thread ahead; the other arguments are those of convert().
+    eight per thread ahead; the other arguments are those of convert().
     """
     if on_error not in ("record", "raise"):
         raise ValueError(f"on_error must be 'record' or 'raise', not {on_error!r}")
