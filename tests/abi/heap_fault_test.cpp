@@ -17,7 +17,6 @@ namespace {
 class HeapFault : public ::testing::Test {
 protected:
     HeapFault() {
-        option_service().reset();
         option_service().calls.reserve(8); // recording the option call allocates nothing then
         memory_service().reset();
         proc = m.allocProc();
@@ -44,6 +43,7 @@ protected:
             EXPECT_EQ(word_at(b, at), reinterpret_cast<void*>(m.soDummy)) << "routine id " << id;
     }
 
+    OptionServiceGuard guard; // first: the constructor body finds the service fresh
     const TwModule& m = TwModule::get();
     MemoryHostFile file{std::string("abc")};
     TwProc* proc = nullptr;

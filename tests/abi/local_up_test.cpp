@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 
 class LocalUp : public ::testing::Test {
 protected:
-    LocalUp() { option_service().reset(); }
+    OptionServiceGuard guard;
     const TwModule& m = TwModule::get();
 };
 
@@ -65,7 +65,7 @@ class BufferSize : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(BufferSize, FollowsOption112) {
     const OptionCase& c = GetParam();
-    option_service().reset();
+    OptionServiceGuard guard;
     if (c.fails) {
         option_service().fail(c.failure);
     } else {

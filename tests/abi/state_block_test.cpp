@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "tw_module.h"
 
@@ -21,21 +22,34 @@ void expect_copied(const Area& to, const Area& from, const Area& toBefore) {
     for (size_t i = 0; i < to.size(); ++i) EXPECT_EQ(to[i], i < 44 ? from[i] : toBefore[i]) << "byte " << i;
 }
 
-TEST(StateBlock, GetDataCopiesFromItsSecondArgumentToItsFirst) {
+// VwGetData(target, source) and VwSetData(source, target): the same copy
+// with the arguments the other way round.
+struct CopyCase {
+    const char* name;
+    bool targetFirst; // the entry point's first argument is the target
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+class StateBlockCopy : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(StateBlockCopy, CopiesExactlyTheBlockFromSourceToTarget) {
+    const TwModule& m = TwModule::get();
     Area target = numbered(100), source = numbered(1);
     const Area targetBefore = target, sourceBefore = source;
-    TwModule::get().getData(target.data(), source.data());
+    if (GetParam().targetFirst) {
+        m.getData(target.data(), source.data());
+    } else {
+        m.setData(source.data(), target.data());
+    }
     expect_copied(target, source, targetBefore);
     EXPECT_EQ(source, sourceBefore);
 }
 
-TEST(StateBlock, SetDataCopiesFromItsFirstArgumentToItsSecond) {
-    Area source = numbered(1), target = numbered(100);
-    const Area targetBefore = target, sourceBefore = source;
-    TwModule::get().setData(source.data(), target.data());
-    expect_copied(target, source, targetBefore);
-    EXPECT_EQ(source, sourceBefore);
-}
+INSTANTIATE_TEST_SUITE_P(EntryPoints, StateBlockCopy,
+                         ::testing::Values(CopyCase{"GetDataCopiesFromItsSecondArgumentToItsFirst", true},
+                                           CopyCase{"SetDataCopiesFromItsFirstArgumentToItsSecond", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(StateBlock, InfoTypeOneGivesTheBlockSize) {
     uint16_t size = 0;

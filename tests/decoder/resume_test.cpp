@@ -149,7 +149,7 @@ std::vector<DecoderCase> big_cases() {
     return cases;
 }
 
-void expect_resumes(const std::vector<DecoderCase>& cases, std::initializer_list<uint32_t> sizes) {
+void expect_resumes(const std::vector<DecoderCase>& cases, const std::vector<uint32_t>& sizes) {
     for (const DecoderCase& c : cases) {
         for (uint32_t size : sizes) {
             SCOPED_TRACE(c.name + ", host read size " + std::to_string(size));
@@ -158,22 +158,44 @@ void expect_resumes(const std::vector<DecoderCase>& cases, std::initializer_list
     }
 }
 
-TEST(Resume, ByteTableDocuments) { expect_resumes(byte_table_cases(), {0, 1, 7}); }
-TEST(Resume, BracketedCodeDocuments) { expect_resumes(bracketed_code_cases(), {0, 1, 7}); }
-TEST(Resume, LineFeedDocuments) { expect_resumes(line_feed_cases(), {0, 1, 7}); }
-TEST(Resume, LayoutDocuments) { expect_resumes(layout_cases(), {0, 1, 7}); }
-TEST(Resume, DotCommandDocuments) { expect_resumes(dot_command_cases(), {0, 1, 7}); }
-TEST(Resume, LineStartDocuments) { expect_resumes(line_start_cases(), {0, 1, 7}); }
-TEST(Resume, ReadCycleDocuments) { expect_resumes(read_cycle_cases(), {0, 1, 7}); }
-TEST(Resume, BiggerDocumentsWholeReads) { expect_resumes(big_cases(), {0}); }
-TEST(Resume, BiggerDocumentsReadsOf1) { expect_resumes(big_cases(), {1}); }
-TEST(Resume, BiggerDocumentsReadsOf3) { expect_resumes(big_cases(), {3}); }
-TEST(Resume, BiggerDocumentsReadsOf7) { expect_resumes(big_cases(), {7}); }
+// Each family of documents, resumed at every break with these host read sizes.
+struct ResumeFamily {
+    const char* name;
+    std::vector<DecoderCase> (*cases)();
+    std::vector<uint32_t> readSizes;
+};
+
+void PrintTo(const ResumeFamily& f, std::ostream* os) { *os << f.name; }
+
+template <const std::vector<DecoderCase>& (*Cases)()>
+std::vector<DecoderCase> copy_of() {
+    return Cases();
+}
+
+class ResumeEveryBreak : public ::testing::TestWithParam<ResumeFamily> {};
+
+TEST_P(ResumeEveryBreak, ResumesAlike) { expect_resumes(GetParam().cases(), GetParam().readSizes); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, ResumeEveryBreak,
+    ::testing::Values(ResumeFamily{"ByteTableDocuments", copy_of<byte_table_cases>, {0, 1, 7}},
+                      ResumeFamily{"BracketedCodeDocuments", copy_of<bracketed_code_cases>, {0, 1, 7}},
+                      ResumeFamily{"LineFeedDocuments", copy_of<line_feed_cases>, {0, 1, 7}},
+                      ResumeFamily{"LayoutDocuments", copy_of<layout_cases>, {0, 1, 7}},
+                      ResumeFamily{"DotCommandDocuments", copy_of<dot_command_cases>, {0, 1, 7}},
+                      ResumeFamily{"LineStartDocuments", copy_of<line_start_cases>, {0, 1, 7}},
+                      ResumeFamily{"ReadCycleDocuments", copy_of<read_cycle_cases>, {0, 1, 7}},
+                      ResumeFamily{"BiggerDocumentsWholeReads", big_cases, {0}},
+                      ResumeFamily{"BiggerDocumentsReadsOf1", big_cases, {1}},
+                      ResumeFamily{"BiggerDocumentsReadsOf3", big_cases, {3}},
+                      ResumeFamily{"BiggerDocumentsReadsOf7", big_cases, {7}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // With a 1 KiB read buffer the long document crosses more buffer ends;
 // neither its calls nor resuming depend on that.
 TEST(Resume, LongDocumentWithSmallBuffer) {
     const DecoderCase c = big_cases().back();
+    OptionServiceGuard guard;
     const Calls withDefault = read_document(c.document, 0);
     option_service().answer_kib(1);
     {
@@ -184,7 +206,6 @@ TEST(Resume, LongDocumentWithSmallBuffer) {
     }
     EXPECT_EQ(join(read_document(c.document, 0)), join(withDefault));
     EXPECT_TRUE(resumes_at_every_break(c.document, 0, 5));
-    option_service().reset();
 }
 
 // The bigger documents stop often enough for the check to mean something,

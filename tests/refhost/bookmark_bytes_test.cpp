@@ -22,6 +22,7 @@
 #include "kq/input_file.h"
 #include "kq/module.h"
 #include "recording_sink.h"
+#include "segments.h"
 #include "twgen/byte_sink.h"
 #include "twgen/generator.h"
 
@@ -32,7 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
-using Segment = std::vector<std::string>;
 
 const kq::Module& module() {
     static const kq::Module m;
@@ -45,19 +45,6 @@ struct StraightRead {
     std::vector<Segment> segments;
     std::vector<kq::Bookmark> marks;
 };
-
-std::vector<Segment> read_segments(kq::Document& doc, RecordingSink& sink,
-                                   std::vector<kq::Bookmark>* marks = nullptr) {
-    std::vector<Segment> segments;
-    for (int reads = 0; reads < 1000000; ++reads) {
-        sink.calls.clear();
-        kq::ReadEnd end = doc.read();
-        segments.push_back(sink.calls);
-        if (end != kq::ReadEnd::Stopped) break;
-        if (marks != nullptr) marks->push_back(doc.bookmark());
-    }
-    return segments;
-}
 
 StraightRead straight_read(const std::string& bytes) {
     kq::MemoryFile file(bytes.data(), bytes.size());

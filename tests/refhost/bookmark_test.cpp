@@ -10,6 +10,7 @@
 #include "kq/input_file.h"
 #include "kq/module.h"
 #include "recording_sink.h"
+#include "segments.h"
 
 namespace kqtest {
 namespace {
@@ -17,21 +18,6 @@ namespace {
 const kq::Module& module() {
     static const kq::Module m;
     return m;
-}
-
-using Segment = std::vector<std::string>;
-
-// The calls of each read, from here to the end, stopping at every break.
-std::vector<Segment> read_segments(kq::Document& doc, RecordingSink& sink,
-                                   std::vector<kq::Bookmark>* marks = nullptr) {
-    std::vector<Segment> segments;
-    for (;;) {
-        sink.calls.clear();
-        kq::ReadEnd end = doc.read();
-        segments.push_back(sink.calls);
-        if (end != kq::ReadEnd::Stopped) return segments;
-        if (marks != nullptr) marks->push_back(doc.bookmark());
-    }
 }
 
 class BookmarkTest : public ::testing::TestWithParam<NamedDocument> {};

@@ -44,7 +44,7 @@ FirstRead first_read(kqtest::SparseHostFile& file) {
 }
 
 TEST(FourGib, TheTablePastTheLimitIsNeverSeen) {
-    kqtest::option_service().reset();
+    kqtest::OptionServiceGuard guard;
     kqtest::option_service().answer_kib(kBufferKib);
 
     kqtest::SparseHostFile small(kText.size() + 64);
@@ -63,7 +63,6 @@ TEST(FourGib, TheTablePastTheLimitIsNeverSeen) {
     const uint64_t pass = kFourGib / (kBufferKib * 1024);
     EXPECT_GE(got.reads, pass);
     EXPECT_LE(got.reads, pass + 8);
-    kqtest::option_service().reset();
 }
 
 } // namespace

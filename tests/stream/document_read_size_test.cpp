@@ -98,7 +98,10 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.doc.name << " read " << c.maxRead << " KiB " << c.kib;
 }
 
-class DocumentReadSize : public ::testing::TestWithParam<Case> {};
+class DocumentReadSize : public ::testing::TestWithParam<Case> {
+protected:
+    OptionServiceGuard guard;
+};
 
 TEST_P(DocumentReadSize, HostSeesTheSameCalls) {
     const Case& c = GetParam();

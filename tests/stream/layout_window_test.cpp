@@ -66,7 +66,7 @@ int32_t offset_of(const std::string& doc, const std::string& what) {
 
 class LayoutWindows : public ::testing::Test {
 protected:
-    LayoutWindows() { option_service().reset(); }
+    OptionServiceGuard guard; // 2048-byte buffers unless a test asks for others
 };
 
 TEST_F(LayoutWindows, EverySwitchAppliesTheDefinitionOfItsNumber) {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "test_stream.h"
 
 namespace kqtest {
@@ -45,31 +48,41 @@ TEST(Seek, JustPastTheBufferedBytesGoesToTheHostOnce) {
     EXPECT_THAT(t.calls(), ElementsAre("GetInfo", "Tell64=4", "Read(4)=4"));
 }
 
-TEST(Seek, BeforeTheBufferGoesToTheHost) {
-    TestStream t("ABCDEFGH", 4);
-    t.read(5);
+// Seeks that leave the buffered bytes: after reading `readFirst` bytes, the
+// seeks go to the host, and the next read refills from the last target.
+struct HostSeekCase {
+    const char* name;
+    const char* bytes;
+    int readFirst;
+    std::vector<int32_t> targets;
+    int next; // the byte read after the seeks
+    std::vector<std::string> calls;
+};
+
+void PrintTo(const HostSeekCase& c, std::ostream* os) { *os << c.name; }
+
+class SeekToTheHost : public ::testing::TestWithParam<HostSeekCase> {};
+
+TEST_P(SeekToTheHost, RefillsFromTheTarget) {
+    const HostSeekCase& c = GetParam();
+    TestStream t(c.bytes, 4);
+    t.read(c.readFirst);
     t.calls();
-    EXPECT_EQ(t.seek(1), 0);
-    EXPECT_EQ(t.read(), 'B');
-    EXPECT_THAT(t.calls(), ElementsAre("Seek(1)", "GetInfo", "Tell64=1", "Read(4)=4"));
+    for (int32_t target : c.targets) EXPECT_EQ(t.seek(target), 0);
+    EXPECT_EQ(t.read(), c.next);
+    EXPECT_EQ(t.calls(), c.calls);
 }
 
-TEST(Seek, WithAnEmptyBufferAlwaysGoesToTheHost) {
-    TestStream t("ABCDEFGH", 4);
-    EXPECT_EQ(t.seek(0), 0);
-    EXPECT_EQ(t.seek(2), 0);
-    EXPECT_EQ(t.read(), 'C');
-    EXPECT_THAT(t.calls(), ElementsAre("Seek(0)", "Seek(2)", "GetInfo", "Tell64=2", "Read(4)=4"));
-}
-
-TEST(Seek, AfterTheEndOfInputGoesToTheHost) {
-    TestStream t("AB", 4);
-    t.read(3);
-    t.calls();
-    EXPECT_EQ(t.seek(1), 0);
-    EXPECT_EQ(t.read(), 'B');
-    EXPECT_THAT(t.calls(), ElementsAre("Seek(1)", "GetInfo", "Tell64=1", "Read(4)=1"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeekToTheHost,
+    ::testing::Values(
+        HostSeekCase{"BeforeTheBuffer", "ABCDEFGH", 5, {1}, 'B',
+                     {"Seek(1)", "GetInfo", "Tell64=1", "Read(4)=4"}},
+        HostSeekCase{"WithAnEmptyBufferAlways", "ABCDEFGH", 0, {0, 2}, 'C',
+                     {"Seek(0)", "Seek(2)", "GetInfo", "Tell64=2", "Read(4)=4"}},
+        HostSeekCase{"AfterTheEndOfInput", "AB", 3, {1}, 'B',
+                     {"Seek(1)", "GetInfo", "Tell64=1", "Read(4)=1"}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Seek, FailureLeavesTheStreamEmptyAtTheTargetAndRefillSeeksAgain) {
     for (bool has64 : {true, false}) {

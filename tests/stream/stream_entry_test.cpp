@@ -36,7 +36,7 @@ Calls times(int n, const Calls& c) {
 
 class StreamEntry : public ::testing::Test {
 protected:
-    StreamEntry() { option_service().reset(); } // 2048-byte buffers
+    OptionServiceGuard guard; // 2048-byte buffers
 };
 
 // Every read byte at the end of input asks the host again: the first read of

@@ -33,4 +33,14 @@ struct OptionServiceControl {
 
 OptionServiceControl& option_service();
 
+// Leaves the option service as a fresh program has it (failing, nothing
+// recorded) when a test begins and again when it ends, also when an
+// assertion ends it early: a test that configures the service declares one.
+struct OptionServiceGuard {
+    OptionServiceGuard() { option_service().reset(); }
+    ~OptionServiceGuard() { option_service().reset(); }
+    OptionServiceGuard(const OptionServiceGuard&) = delete;
+    OptionServiceGuard& operator=(const OptionServiceGuard&) = delete;
+};
+
 } // namespace kqtest
