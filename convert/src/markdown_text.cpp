@@ -102,22 +102,30 @@ void MarkdownLine::write(std::string& out, bool atStart, bool atEnd, bool inCell
     std::vector<uint8_t>& open = scratch_.open;
     tokens.clear();
     open.clear();
+    tokens.reserve(n + 1);
+    AttributeSet openSet = 0; // the attributes in `open`
     for (std::size_t i = 0; i <= n; ++i) {
         const AttributeSet target = i < n ? shown[i] : 0;
-        std::size_t keep = 0;
-        while (keep < open.size() && (target & (AttributeSet{1} << open[keep])) != 0) ++keep;
-        while (open.size() > keep) {
-            tokens.push_back({Token::Close, open.back(), true, 0});
-            open.pop_back();
-        }
-        for (uint8_t a = 0; a < std::size(kAttributes); ++a) {
-            const AttributeSet bit = AttributeSet{1} << a;
-            if ((target & bit) == 0) continue;
-            bool isOpen = false;
-            for (uint8_t o : open) isOpen = isOpen || o == a;
-            if (isOpen) continue;
-            tokens.push_back({Token::Open, a, true, 0});
-            open.push_back(a);
+        // With the same attributes as the character before, nothing closes
+        // or opens.
+        if (target != openSet) {
+            std::size_t keep = 0;
+            while (keep < open.size() && (target & (AttributeSet{1} << open[keep])) != 0) ++keep;
+            while (open.size() > keep) {
+                tokens.push_back({Token::Close, open.back(), true, 0});
+                openSet &= ~(AttributeSet{1} << open.back());
+                open.pop_back();
+            }
+            for (uint8_t a = 0; a < std::size(kAttributes); ++a) {
+                const AttributeSet bit = AttributeSet{1} << a;
+                if ((target & bit) == 0) continue;
+                bool isOpen = false;
+                for (uint8_t o : open) isOpen = isOpen || o == a;
+                if (isOpen) continue;
+                tokens.push_back({Token::Open, a, true, 0});
+                open.push_back(a);
+                openSet |= bit;
+            }
         }
         if (i < n) tokens.push_back({Token::Character, 0, false, static_cast<uint32_t>(i)});
     }
