@@ -10,8 +10,6 @@
 namespace kqtest {
 namespace {
 
-using kq::convert::Commands;
-using kq::convert::Format;
 using ::testing::HasSubstr;
 using ::testing::Not;
 

@@ -10,8 +10,6 @@
 namespace kqtest {
 namespace {
 
-using kq::convert::Commands;
-using kq::convert::Format;
 using ::testing::HasSubstr;
 
 // DEL is a text byte; the bytes of a three-dot line are passed on whatever

@@ -9,6 +9,18 @@
 
 namespace kqtest {
 
+using kq::convert::Commands;
+using kq::convert::Converter;
+using kq::convert::Format;
+using kq::convert::Input;
+using kq::convert::Options;
+using kq::convert::Output;
+using kq::convert::Result;
+using kq::convert::Status;
+using kq::convert::TextEnd;
+
+inline std::string sample_path(const char* name) { return std::string(SAMPLES_DIR) + "/" + name; }
+
 inline const kq::convert::Converter& converter() {
     static const kq::convert::Converter c;
     return c;

@@ -11,37 +11,18 @@
 #include <string>
 #include <thread>
 
-#include "kq/convert.h"
+#include "convert_helper.h"
 
+namespace kqtest {
 namespace {
 
-using kq::convert::Converter;
-using kq::convert::Format;
-using kq::convert::Input;
-using kq::convert::Options;
-using kq::convert::Output;
-using kq::convert::Result;
-using kq::convert::Status;
 using ::testing::HasSubstr;
-
-const Converter& converter() {
-    static const Converter c;
-    return c;
-}
-
-std::string sample_path(const char* name) { return std::string(SAMPLES_DIR) + "/" + name; }
 
 std::string read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-Options with_format(Format f) {
-    Options o;
-    o.format = f;
-    return o;
 }
 
 std::string to_string(const Input& in, const Options& o) {
@@ -68,7 +49,7 @@ class EveryFormat : public ::testing::TestWithParam<Format> {};
 TEST_P(EveryFormat, PathDescriptorAndBytesGiveTheSameOutputToEveryKindOfOutput) {
     const std::string path = sample_path("report.tw");
     const std::string bytes = read_all(path);
-    const Options o = with_format(GetParam());
+    const Options o = options_for(GetParam());
     const std::string expected = to_string(Input::path(path), o);
     ASSERT_FALSE(expected.empty());
 
@@ -104,7 +85,7 @@ TEST_P(EveryFormat, PathDescriptorAndBytesGiveTheSameOutputToEveryKindOfOutput) 
 TEST_P(EveryFormat, APipeIsReadWhole) {
     const std::string path = sample_path("letter.tw");
     const std::string bytes = read_all(path);
-    const Options o = with_format(GetParam());
+    const Options o = options_for(GetParam());
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     std::thread feeder([&] {
@@ -158,7 +139,7 @@ TEST(Errors, ACallbackThatSaysNoStopsTheConversionAsAnOutputError) {
     int calls = 0;
     Result r = converter().convert(Input::path(sample_path("report.tw")),
                                    Output::callback([&](std::string_view) { return ++calls < 0; }, "the receiver"),
-                                   with_format(Format::Html));
+                                   options_for(Format::Html));
     EXPECT_EQ(r.status, Status::OutputError);
     EXPECT_EQ(calls, 1);
     EXPECT_THAT(r.error, HasSubstr("the receiver"));
@@ -187,3 +168,4 @@ TEST(Names, TheModuleVersionIsItsMarker) {
 }
 
 } // namespace
+} // namespace kqtest

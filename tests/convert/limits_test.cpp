@@ -19,13 +19,6 @@
 namespace kqtest {
 namespace {
 
-using kq::convert::Format;
-using kq::convert::Input;
-using kq::convert::Options;
-using kq::convert::Output;
-using kq::convert::Result;
-using kq::convert::Status;
-using kq::convert::TextEnd;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;

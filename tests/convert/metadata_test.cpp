@@ -10,11 +10,7 @@
 namespace kqtest {
 namespace {
 
-using kq::convert::Commands;
-using kq::convert::Format;
 using kq::convert::Metadata;
-using kq::convert::Result;
-using kq::convert::TextEnd;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 

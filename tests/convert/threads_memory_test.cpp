@@ -16,16 +16,9 @@
 namespace kqtest {
 namespace {
 
-using kq::convert::Format;
-using kq::convert::Input;
-using kq::convert::Options;
-using kq::convert::Output;
-using kq::convert::Result;
-
-std::string sample(const char* name) { return std::string(SAMPLES_DIR) + "/" + name; }
 
 TEST(Threads, ManyConversionsAtOnceGiveWhatOneGives) {
-    const std::vector<std::string> inputs = {sample("letter.tw"), sample("report.tw"), sample("tables.tw")};
+    const std::vector<std::string> inputs = {sample_path("letter.tw"), sample_path("report.tw"), sample_path("tables.tw")};
     const std::vector<Format> formats = {Format::Text, Format::Html, Format::Json, Format::Markdown, Format::Jsonl};
     std::vector<std::string> expected;
     for (const std::string& in : inputs)

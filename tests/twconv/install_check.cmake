@@ -3,26 +3,13 @@
 # a host program built with find_package(kq_tw) and with pkg-config.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DLIBDIR=... -DBINDIR=... -DINCLUDEDIR=...
 #         -DMANDIR=... -DFIXTURE=... -DEXPECTED_TEXT=... -DCONSUMER=... -P install_check.cmake
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${rc}):\n${out}\n${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/install_steps.cmake)
 
-file(REMOVE_RECURSE ${PREFIX})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
-
-foreach(f ${LIBDIR}/libkq_tw.so ${LIBDIR}/libkq_host.so ${BINDIR}/twconv
+install_into(${BUILD_DIR} ${PREFIX} ${LIBDIR}/libkq_tw.so ${LIBDIR}/libkq_host.so ${BINDIR}/twconv
           ${INCLUDEDIR}/kq_tw/kq/host.h ${INCLUDEDIR}/kq_tw/kq/document.h
           ${INCLUDEDIR}/kq_tw/host/filter_entry.h ${INCLUDEDIR}/kq_tw/host/output_routines.h
           ${LIBDIR}/cmake/kq_tw/kq_twConfig.cmake ${LIBDIR}/pkgconfig/kq_tw.pc
           ${MANDIR}/man1/twconv.1)
-  if(NOT EXISTS ${PREFIX}/${f})
-    message(FATAL_ERROR "not installed: ${f}")
-  endif()
-endforeach()
 
 # twconv finds the libraries by its RUNPATH alone.
 run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${PREFIX}/${BINDIR}/twconv -t text ${FIXTURE})
@@ -43,14 +30,11 @@ if(NOT out MATCHES "^${expected_module}chars [1-9][0-9]*\nend [0-9]\n$")
 endif()
 
 # A host built with pkg-config.
-find_program(PKG_CONFIG NAMES pkg-config pkgconf)
-if(NOT PKG_CONFIG)
-  message(STATUS "no pkg-config: the pkg-config file is not tried")
+pkg_config_flags(${PREFIX} ${LIBDIR} kq_tw)
+if(NOT out)
   return()
 endif()
-set(ENV{PKG_CONFIG_PATH} ${PREFIX}/${LIBDIR}/pkgconfig)
-run(${PKG_CONFIG} --cflags --libs kq_tw)
-separate_arguments(flags UNIX_COMMAND "${out}")
+set(flags ${out})
 run(${PKG_CONFIG} --variable=module kq_tw)
 string(STRIP "${out}" module)
 if(NOT EXISTS ${module})
