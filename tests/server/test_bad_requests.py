@@ -166,6 +166,28 @@ class BadRequests(unittest.TestCase):
         self.assert_good_request_works()
 
 
+class ConnectionCap(unittest.TestCase):
+    def test_a_connection_past_the_cap_waits_until_one_closes(self):
+        request = b"GET /health HTTP/1.1\r\n" + HEAD + b"\r\n"
+        with Server("--max-connections", "4", "--io-threads", "1") as server:
+            held = [socket.create_connection((server.host, server.port), timeout=10) for _ in range(4)]
+            try:
+                for s in held:  # each is accepted and served
+                    s.sendall(request)
+                    self.assertTrue(s.recv(4096).startswith(b"HTTP/1.1 200"))
+                with socket.create_connection((server.host, server.port), timeout=10) as waiting:
+                    waiting.sendall(request)
+                    waiting.settimeout(1)
+                    with self.assertRaises((socket.timeout, TimeoutError)):
+                        waiting.recv(4096)
+                    held.pop().close()
+                    waiting.settimeout(10 * harness.SLOW)
+                    self.assertTrue(waiting.recv(4096).startswith(b"HTTP/1.1 200"))
+            finally:
+                for s in held:
+                    s.close()
+
+
 class ConversionTimeout(unittest.TestCase):
     def test_a_conversion_past_the_timeout_is_a_503(self):
         with harness.scratch_dir() as d:
