@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -194,8 +195,10 @@ bool Service::start(int listenFd, bool ipv6, std::string& error) {
 void Service::stop_accepting() {
     draining_ = true;
     if (!daemon_) return;
-    const MHD_socket listening = MHD_quiesce_daemon(daemon_);
-    if (listening != MHD_INVALID_SOCKET) ::close(listening);
+    // The library's threads may still look at the socket until they stop:
+    // it is shut down now (new connections are refused) and closed after.
+    listening_ = MHD_quiesce_daemon(daemon_);
+    if (listening_ >= 0) ::shutdown(listening_, SHUT_RDWR);
 }
 
 bool Service::idle() const {
@@ -210,6 +213,8 @@ void Service::cancel_conversions() {
 void Service::stop() {
     if (daemon_) MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+    if (listening_ >= 0) ::close(listening_);
+    listening_ = -1;
 }
 
 Gauges Service::gauges() const {

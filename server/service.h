@@ -80,6 +80,7 @@ private:
     ConnectionWatch watch_;
     WorkerPool pool_;
     MHD_Daemon* daemon_ = nullptr;
+    int listening_ = -1; // the listening socket, once the library gave it back
     std::atomic<bool> draining_{false};
     mutable std::mutex jobsMutex_;
     std::unordered_set<std::shared_ptr<ConversionJob>> jobs_; // conversions in flight
