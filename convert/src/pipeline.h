@@ -114,8 +114,11 @@ private:
     std::optional<TextEnd> cut_;
 
     // The text format's view of the document.
-    uint64_t chars_ = 0, words_ = 0, lines_ = 0, paragraphs_ = 0, pages_ = 1, layouts_ = 0;
+    // chars_ and words_ apart: two counters side by side are added as one
+    // vector, a longer chain from character to character.
+    uint64_t chars_ = 0;
     bool inWord_ = false;
+    uint64_t words_ = 0, lines_ = 0, paragraphs_ = 0, pages_ = 1, layouts_ = 0;
     bool textLineOpen_ = false; // something written since the last line end
     bool lineHasText_ = false;  // characters other than a form feed on it
     CommandCounts commands_;
