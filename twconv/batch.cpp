@@ -48,6 +48,7 @@ struct Slot {
     Fd temp;                   // the rest of it; kept for the next input of the slot
     uint64_t inTemp = 0;
     bool streamed = false;     // its output went straight to the destination
+    uint64_t bytesRead = 0;    // as the progress bar was last told
 
     void reset_for_next() {
         done = false;
@@ -60,6 +61,7 @@ struct Slot {
         if (inTemp != 0 && ::ftruncate(temp.get(), 0) != 0) temp.reset();
         inTemp = 0;
         streamed = false;
+        bytesRead = 0;
     }
 };
 
@@ -309,6 +311,11 @@ void Batch::convert_into(std::size_t i, Slot& s) {
     if (s.failure == kExitOk) {
         kq::convert::Options options = library_options(o_, path);
         if (o_.metadataOnly) options.format = Format::Text;
+        if (progress_->shows_bar())
+            options.progress = [this, &s](uint64_t at) {
+                progress_->reading(at - s.bytesRead);
+                s.bytesRead = at;
+            };
         kq::convert::Input input = kq::convert::Input::path(path);
         input.name = name;
         kq::convert::Result res;
@@ -540,7 +547,7 @@ void Batch::emit(Slot& s) {
     else if (s.failure == kExitOk && dest_ && (s.inTemp != 0 || !s.memory.empty())) stream_held(s);
     else if (s.failure == kExitOk && dest_) flush_destination(&s);
     if (s.failure != kExitOk) fail(s.failure, s.error);
-    progress_->advance(s.failure != kExitOk, s.result.bytesIn);
+    progress_->advance(s.failure != kExitOk, s.result.bytesIn, s.bytesRead);
     if (s.failure == kExitOk) ++succeeded_;
 }
 

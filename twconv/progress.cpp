@@ -22,22 +22,32 @@ std::string bytes_text(uint64_t n) {
 
 Progress::Progress(std::optional<std::size_t> total, uint64_t totalBytes, bool bar)
     : total_(total), totalBytes_(totalBytes),
-      bar_(bar && total_ != std::size_t(1) && ::isatty(STDERR_FILENO) == 1) {}
+      bar_(bar && ::isatty(STDERR_FILENO) == 1 && (total_ != std::size_t(1) || ::isatty(STDOUT_FILENO) != 1)) {}
 
 void Progress::message(const std::string& line) {
+    std::lock_guard lock(mutex_);
     clear();
     std::fprintf(stderr, "twconv: %s\n", shown_line(line).c_str());
     draw(true);
 }
 
-void Progress::advance(bool failed, uint64_t bytesIn) {
+void Progress::advance(bool failed, uint64_t bytesIn, uint64_t bytesRead) {
+    std::lock_guard lock(mutex_);
+    bytesReading_ -= bytesRead;
     ++done_;
     failed_ += failed;
     bytesIn_ += bytesIn;
     draw(false);
 }
 
+void Progress::reading(uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    bytesReading_ += bytes;
+    draw(false);
+}
+
 void Progress::finish(bool summary, std::size_t seen) {
+    std::lock_guard lock(mutex_);
     clear();
     const std::size_t total = total_.value_or(seen);
     if (!summary || total <= 1) return;
@@ -57,17 +67,18 @@ void Progress::draw(bool force) {
     if (!force && drawn_ && now - lastDraw_ < std::chrono::milliseconds(100) && !last) return;
     lastDraw_ = now;
     constexpr std::size_t width = 30;
+    const uint64_t seen = bytesIn_ + bytesReading_;
     std::string line = "\r";
     if (total_) {
         std::size_t filled = *total_ == 0 ? width : done_ * width / *total_;
-        if (totalBytes_ != 0 && !last) filled = std::size_t(std::min<uint64_t>(bytesIn_, totalBytes_) * width / totalBytes_);
+        if (totalBytes_ != 0 && !last) filled = std::size_t(std::min(seen, totalBytes_) * width / totalBytes_);
         line += "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] "
                 + fmt::format("{}/{}", done_, *total_);
     } else {
         line += fmt::format("{} done", done_);
     }
     if (failed_ != 0) line += fmt::format(", {} failed", failed_);
-    line += ", " + bytes_text(bytesIn_);
+    line += ", " + bytes_text(seen);
     if (totalBytes_ != 0) line += " of " + bytes_text(totalBytes_);
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);

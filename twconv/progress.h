@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -14,14 +15,18 @@ class Progress {
 public:
     // `total`: the number of inputs when known from the start (not for a
     // --files-from list); `totalBytes`: their size when known, 0 otherwise.
-    // The bar is drawn when `bar` is set and standard error is a terminal.
+    // The bar is drawn when `bar` is set and standard error is a terminal,
+    // for a single input only when the output does not go to the terminal.
     Progress(std::optional<std::size_t> total, uint64_t totalBytes, bool bar);
 
     // One line on standard error, above the bar; control characters in it
     // are shown escaped.
     void message(const std::string& line);
-    // An input finished.
-    void advance(bool failed, uint64_t bytesIn);
+    // An input finished; `bytesRead`: what reading() was told of it.
+    void advance(bool failed, uint64_t bytesIn, uint64_t bytesRead = 0);
+    // Bytes read of an input still converting, from any worker thread.
+    void reading(uint64_t bytes);
+    bool shows_bar() const noexcept { return bar_; }
     // Takes the bar away and, for more than one input, prints the summary;
     // `seen`: the inputs the batch took.
     void finish(bool summary, std::size_t seen);
@@ -36,6 +41,8 @@ private:
     std::size_t done_ = 0;
     std::size_t failed_ = 0;
     uint64_t bytesIn_ = 0;
+    uint64_t bytesReading_ = 0; // of the inputs still converting
+    std::mutex mutex_;          // workers and the writing thread report
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDraw_{};

@@ -165,6 +165,7 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         detail::ReadLimits limits;
         limits.maxChars = options.maxChars;
         if (options.timeout.count() > 0) limits.deadline = start + options.timeout;
+        limits.progress = options.progress;
         const uint64_t before = out.chars();
         try {
             detail::convert(module, *in.file, name, out, settings, limits, result.metadata);

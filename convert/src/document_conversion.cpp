@@ -9,8 +9,11 @@ namespace kq::convert::detail {
 
 namespace {
 
-std::unique_ptr<DocumentSink> make_sink(Writer& out, const SinkSettings& s, const ReadLimits& limits) {
+std::unique_ptr<DocumentSink> make_sink(Writer& out, const SinkSettings& s, const ReadLimits& limits,
+                                        const kq::InputFile& input) {
     PipelineSettings p;
+    p.progress = limits.progress;
+    p.input = &input;
     p.codepage = s.codepage;
     p.textKeepsCommands = s.commands == Commands::Keep;
     p.rendererKeepsCommands = p.textKeepsCommands;
@@ -35,7 +38,7 @@ std::unique_ptr<DocumentSink> make_sink(Writer& out, const SinkSettings& s, cons
 
 void convert(const kq::Module& module, kq::InputFile& input, const std::string& inputName,
              Writer& out, const SinkSettings& settings, const ReadLimits& limits, Metadata& metadata) {
-    std::unique_ptr<DocumentSink> sink = make_sink(out, settings, limits);
+    std::unique_ptr<DocumentSink> sink = make_sink(out, settings, limits, input);
     kq::Document doc(module, input, *sink);
     sink->start();
     doc.section();

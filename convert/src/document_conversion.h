@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "format_sink.h"
@@ -14,6 +15,7 @@ namespace kq::convert::detail {
 struct ReadLimits {
     uint64_t maxChars = 0; // 0: none
     std::optional<std::chrono::steady_clock::time_point> deadline;
+    std::function<void(uint64_t)> progress;
 };
 
 // Drives the document to the end of its text or input, or to the break at

@@ -159,8 +159,18 @@ bool Pipeline::on_break(int32_t kind, int32_t) {
     paragraphs_ += uint64_t(lineHasText_);
     textLineOpen_ = lineHasText_ = inWord_ = false;
     line_ = Line::Start;
+    if (settings_.progress) report_progress();
     if (kind != SO_BREAK_TEXT || !limit_reached()) return false;
     return true;
+}
+
+// The host position at a break is where the text has been read to (a layout
+// read elsewhere has put it back by then).
+void Pipeline::report_progress() {
+    const uint64_t at = settings_.input->position();
+    if (at < progressAt_) return;
+    progressAt_ = at + kProgressStep;
+    settings_.progress(at);
 }
 
 bool Pipeline::limit_reached() {

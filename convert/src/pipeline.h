@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "format_sink.h"
 #include "kq/document.h"
+#include "kq/input_file.h"
 #include "kq/sink.h"
 
 namespace kq::convert::detail {
@@ -30,6 +32,9 @@ struct PipelineSettings {
     bool textKeepsCommands = false;     // the metadata counts them as text
     uint64_t maxChars = 0;              // of the writer; 0: no limit
     std::optional<std::chrono::steady_clock::time_point> deadline;
+    // Told the input's read position at breaks, once per kProgressStep.
+    std::function<void(uint64_t)> progress;
+    const kq::InputFile* input = nullptr;
 };
 
 // What the read loop drives: the module's sink with the conversion's own
@@ -103,6 +108,7 @@ private:
     void tell_command();
     void text_line_opened() noexcept { textLineOpen_ = true; }
     bool limit_reached();
+    void report_progress();
 
     FormatSink* renderer_ = nullptr;
     Writer& out_;
@@ -114,6 +120,7 @@ private:
     std::optional<TextEnd> cut_;
 
     // The text format's view of the document.
+    uint64_t progressAt_ = kProgressStep; // the next position to report
     // chars_ and words_ apart: two counters side by side are added as one
     // vector, a longer chain from character to character.
     uint64_t chars_ = 0;

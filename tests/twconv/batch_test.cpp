@@ -236,6 +236,20 @@ TEST(Summary, ProgressBarOnlyOnATerminal) {
     EXPECT_EQ(run_twconv(dir, with({"-q"}, inputs), terminal).err, "");
 }
 
+TEST(Summary, ProgressBarShowsTheBytesReadOfASingleLargeInput) {
+    ScratchDir dir;
+    std::string body;
+    for (int i = 0; i < 100000; ++i) body += "Paragraph " + std::to_string(i) + " of some length.\x14\r\n";
+    dir.write("big.tw", tw_document(body));
+    RunSettings terminal;
+    terminal.stderrTerminal = true;
+    terminal.stdoutPath = dir / "big.txt";
+    RunResult r = run_twconv(dir, {"big.tw"}, terminal);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // Drawn while the input converts: none done yet, part of its bytes read.
+    EXPECT_THAT(r.err, ::testing::ContainsRegex("\r\\[#*\\.+\\] 0/1, [0-9.]+ MiB of [0-9.]+ MiB"));
+}
+
 TEST(OutputFile, IsNeverAListedInput) {
     ScratchDir dir;
     write_batch(dir, 2);

@@ -68,7 +68,14 @@ struct Options {
     // it is. The reference host keeps one setting for the process: a value
     // here holds for every document opened afterwards, on any thread.
     uint32_t bufferKiB = 0;
+    // Called on the converting thread with the input bytes read so far (the
+    // furthest position the module has read the text to), at breaks, at most
+    // once per kProgressStep bytes (not at all for a smaller input): for a
+    // progress bar. Empty: not called.
+    std::function<void(uint64_t bytesRead)> progress;
 };
+
+inline constexpr uint64_t kProgressStep = uint64_t{1} << 20;
 
 // Where a document comes from. A path is opened for reading ("-" is
 // standard input); a descriptor is read, not closed; bytes are read in

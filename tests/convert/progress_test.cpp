@@ -1,0 +1,50 @@
+// The progress callback: the input read so far, at breaks, a step apart.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert_helper.h"
+
+namespace kqtest {
+namespace {
+
+std::string paragraphs(int count) {
+    std::string body;
+    for (int i = 0; i < count; ++i) body += "Paragraph " + std::to_string(i) + " of some length.\x14\r\n";
+    return tw_document(body);
+}
+
+class Progress : public ::testing::TestWithParam<Format> {};
+
+TEST_P(Progress, ReportsTheBytesReadInStepsUpToTheInput) {
+    const std::string doc = paragraphs(300000); // about 10 MiB
+    std::vector<uint64_t> seen;
+    Options o = options_for(GetParam());
+    o.progress = [&](uint64_t bytes) { seen.push_back(bytes); };
+    Result r;
+    convert_bytes(doc, o, &r);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_GE(seen.size(), r.bytesIn / kq::convert::kProgressStep - 1);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1] + kq::convert::kProgressStep);
+    EXPECT_LE(seen.back(), r.bytesIn);
+    EXPECT_GE(seen.back() + 2 * kq::convert::kProgressStep, r.bytesIn);
+}
+
+TEST_P(Progress, ChangesNoByteOfTheOutput) {
+    const std::string doc = paragraphs(50000);
+    Options o = options_for(GetParam());
+    const std::string plain = convert_bytes(doc, o);
+    int calls = 0;
+    o.progress = [&](uint64_t) { ++calls; };
+    EXPECT_EQ(convert_bytes(doc, o), plain);
+    EXPECT_GT(calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Progress, ::testing::Values(Format::Text, Format::Html, Format::Json, Format::Raw),
+                         [](const ::testing::TestParamInfo<Format>& p) {
+                             return std::string(kq::convert::format_name(p.param));
+                         });
+
+} // namespace
+} // namespace kqtest
