@@ -17,7 +17,9 @@ std::string address_text(const sockaddr_storage& address) {
     if (address.ss_family == AF_INET6) {
         const auto& a = reinterpret_cast<const sockaddr_in6&>(address);
         inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
-        return "[" + std::string(text) + "]:" + std::to_string(ntohs(a.sin6_port));
+        std::string shown = "[";
+        shown.append(text).append("]:").append(std::to_string(ntohs(a.sin6_port)));
+        return shown;
     }
     const auto& a = reinterpret_cast<const sockaddr_in&>(address);
     inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);

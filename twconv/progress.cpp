@@ -72,8 +72,7 @@ void Progress::draw(bool force) {
     if (total_) {
         std::size_t filled = *total_ == 0 ? width : done_ * width / *total_;
         if (totalBytes_ != 0 && !last) filled = std::size_t(std::min(seen, totalBytes_) * width / totalBytes_);
-        line += "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] "
-                + fmt::format("{}/{}", done_, *total_);
+        line += fmt::format("[{:#<{}}{:.<{}}] {}/{}", "", filled, "", width - filled, done_, *total_);
     } else {
         line += fmt::format("{} done", done_);
     }
