@@ -98,9 +98,10 @@ private:
         return ok;
     }
     bool stream_held(Slot& s);
-    bool write_destination(std::string_view bytes, Slot* failing);
+    bool to_destination(std::string_view bytes, bool flush, Slot* failing);
+    bool write_destination(std::string_view bytes, Slot* failing) { return to_destination(bytes, false, failing); }
     // After each input, so that a failed write is that input's failure.
-    bool flush_destination(Slot* failing);
+    bool flush_destination(Slot* failing) { return to_destination({}, true, failing); }
     void finished(std::size_t i);
     void emit(Slot& s);
     void write_record(Slot& s);
@@ -472,26 +473,13 @@ bool Batch::stream_held(Slot& s) {
     return ok && flush_destination(&s);
 }
 
-// Writes to standard output or -o; a failure stops the batch and, when an
-// input was being written, is that input's failure.
-bool Batch::write_destination(std::string_view bytes, Slot* failing) {
+// Writes to standard output or -o (nothing more than a flush when `bytes`
+// is empty); a failure stops the batch and, when an input was being
+// written, is that input's failure.
+bool Batch::to_destination(std::string_view bytes, bool flush, Slot* failing) {
     try {
-        dest_->write(bytes);
-        return true;
-    } catch (const OutputError& e) {
-        if (failing != nullptr && failing->failure == kExitOk) {
-            failing->failure = kExitOutput;
-            failing->error = e.what();
-        }
-        stopped_ = true;
-        stop();
-        return false;
-    }
-}
-
-bool Batch::flush_destination(Slot* failing) {
-    try {
-        dest_->flush();
+        if (!bytes.empty()) dest_->write(bytes);
+        if (flush) dest_->flush();
         return true;
     } catch (const OutputError& e) {
         if (failing != nullptr && failing->failure == kExitOk) {

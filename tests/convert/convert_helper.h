@@ -44,4 +44,11 @@ inline std::string convert_bytes(const std::string& doc, const kq::convert::Opti
     return out;
 }
 
+// Numbered paragraphs: enough text to cut or to follow.
+inline std::string numbered_paragraphs(int count) {
+    std::string body;
+    for (int i = 0; i < count; ++i) body += "Paragraph " + std::to_string(i) + " of some length.\x14\r\n";
+    return tw_document(body);
+}
+
 } // namespace kqtest

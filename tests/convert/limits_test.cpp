@@ -154,17 +154,10 @@ void expect_whole_end(Format f, const std::string& out, const Result& r) {
     }
 }
 
-// Numbered paragraphs: enough text to cut.
-std::string numbered(int count) {
-    std::string body;
-    for (int i = 0; i < count; ++i) body += "Paragraph " + std::to_string(i) + " of some length.\x14\r\n";
-    return tw_document(body);
-}
-
 class CutAtABreak : public ::testing::TestWithParam<Format> {};
 
 TEST_P(CutAtABreak, MaxCharsStopsAtTheFirstBreakPastIt) {
-    const std::string doc = numbered(1000);
+    const std::string doc = numbered_paragraphs(1000);
     Options o = options_for(GetParam());
     Result whole;
     const std::string full = convert_bytes(doc, o, &whole);
@@ -186,7 +179,7 @@ TEST_P(CutAtABreak, MaxCharsStopsAtTheFirstBreakPastIt) {
 
 TEST_P(CutAtABreak, TimeoutStopsAtTheFirstBreakPastIt) {
     // Far more than a millisecond's work on any machine.
-    const std::string doc = numbered(200000);
+    const std::string doc = numbered_paragraphs(200000);
     Options o = options_for(GetParam());
     o.timeout = std::chrono::milliseconds(1);
     Result r;

@@ -9,16 +9,10 @@
 namespace kqtest {
 namespace {
 
-std::string paragraphs(int count) {
-    std::string body;
-    for (int i = 0; i < count; ++i) body += "Paragraph " + std::to_string(i) + " of some length.\x14\r\n";
-    return tw_document(body);
-}
-
 class Progress : public ::testing::TestWithParam<Format> {};
 
 TEST_P(Progress, ReportsTheBytesReadInStepsUpToTheInput) {
-    const std::string doc = paragraphs(300000); // about 10 MiB
+    const std::string doc = numbered_paragraphs(300000); // about 10 MiB
     std::vector<uint64_t> seen;
     Options o = options_for(GetParam());
     o.progress = [&](uint64_t bytes) { seen.push_back(bytes); };
@@ -32,7 +26,7 @@ TEST_P(Progress, ReportsTheBytesReadInStepsUpToTheInput) {
 }
 
 TEST_P(Progress, ChangesNoByteOfTheOutput) {
-    const std::string doc = paragraphs(50000);
+    const std::string doc = numbered_paragraphs(50000);
     Options o = options_for(GetParam());
     const std::string plain = convert_bytes(doc, o);
     int calls = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doc_builder.h"
+#include "letter_document.h"
 #include "twconv_runner.h"
 
 namespace kqtest {
@@ -18,8 +19,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-const std::string kLetter = tw_document("Hello\x12" "bold\x12 world\n",
-                                        {{1, "\\0B;/55;+14;", "FJt;LD6;"}});
 
 TEST(Cli, HelpGoesToStandardOutputWithTheExitCodes) {
     ScratchDir dir;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "doc_builder.h"
+#include "letter_document.h"
 #include "twconv_runner.h"
 
 extern char** environ;
@@ -29,7 +30,6 @@ namespace {
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-const std::string kLetter = tw_document("Hello\x12" "bold\x12 world\n", {{1, "\\0B;/55;+14;", "FJt;LD6;"}});
 
 TEST(FilesFrom, AListThatNeverEndsIsReadInBoundedMemory) {
     ScratchDir dir;

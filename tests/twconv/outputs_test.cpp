@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "doc_builder.h"
+#include "letter_document.h"
 #include "twconv_runner.h"
 
 extern char** environ;
@@ -33,8 +34,6 @@ namespace {
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-const std::string kLetter = tw_document("Hello\x12" "bold\x12 world\n", {{1, "\\0B;/55;+14;", "FJt;LD6;"}});
-const std::string kText = "Hellobold world \n";
 
 // What a pipe or socket holds now, without waiting for more.
 std::string drain(int fd) {
@@ -65,7 +64,7 @@ TEST(OutputThrough, AFifoIsWrittenNotReplaced) {
     ASSERT_GE(held, 0);
     RunResult r = run_twconv(dir, {"-o", "fifo", "a.tw"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(drain(held), kText);
+    EXPECT_EQ(drain(held), kLetterText);
     EXPECT_EQ(file_type(fifo), S_IFIFO);
     close(held);
 }
@@ -113,7 +112,7 @@ TEST(OutputThrough, ASocketIsConnectedTo) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     int conn = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
     ASSERT_GE(conn, 0);
-    EXPECT_EQ(drain(conn), kText);
+    EXPECT_EQ(drain(conn), kLetterText);
     EXPECT_EQ(file_type(path), S_IFSOCK);
     close(conn);
     close(listener);
@@ -125,7 +124,7 @@ TEST(OutputThrough, ALinkToStandardOutputWritesStandardOutput) {
     ASSERT_EQ(symlink("/proc/self/fd/1", (dir / "to-stdout").c_str()), 0);
     RunResult r = run_twconv(dir, {"-o", "to-stdout", "a.tw"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, kText);
+    EXPECT_EQ(r.out, kLetterText);
     EXPECT_EQ(file_type(dir / "to-stdout"), S_IFLNK);
 
     int fds[2];
@@ -135,7 +134,7 @@ TEST(OutputThrough, ALinkToStandardOutputWritesStandardOutput) {
     r = run_twconv(dir, {"-o", "to-stdout", "a.tw"}, toPipe);
     close(fds[1]);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(drain(fds[0]), kText);
+    EXPECT_EQ(drain(fds[0]), kLetterText);
     close(fds[0]);
 }
 
@@ -148,12 +147,12 @@ TEST(OutputFile, ASymbolicLinkIsFollowedAndStays) {
     RunResult r = run_twconv(dir, {"-o", "out.txt", "a.tw"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(file_type(dir / "out.txt"), S_IFLNK);
-    EXPECT_EQ(read_file(dir / "real/target.txt"), kText);
+    EXPECT_EQ(read_file(dir / "real/target.txt"), kLetterText);
     // A link to a file not there yet: the file is made where it points.
     r = run_twconv(dir, {"-o", "real/dangling", "a.tw"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(file_type(dir / "real/dangling"), S_IFLNK);
-    EXPECT_EQ(read_file(dir / "real/new.txt"), kText);
+    EXPECT_EQ(read_file(dir / "real/new.txt"), kLetterText);
 }
 
 TEST(OutputFile, KeepsTheModeAndTheLinksOfTheFileItReplaces) {
@@ -168,7 +167,7 @@ TEST(OutputFile, KeepsTheModeAndTheLinksOfTheFileItReplaces) {
     ASSERT_EQ(stat(keep.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_nlink, 2u);
-    EXPECT_EQ(read_file(dir / "other-name.txt"), kText);
+    EXPECT_EQ(read_file(dir / "other-name.txt"), kLetterText);
 
     // A single link: replaced atomically, the mode kept, for root the owner too.
     const std::string single = dir.write("single.txt", "old");
@@ -185,7 +184,7 @@ TEST(OutputFile, KeepsTheModeAndTheLinksOfTheFileItReplaces) {
         EXPECT_EQ(st.st_uid, 1234u);
         EXPECT_EQ(st.st_gid, 5678u);
     }
-    EXPECT_EQ(read_file(single), kText);
+    EXPECT_EQ(read_file(single), kLetterText);
 }
 
 TEST(OutputFile, ANameOfTheLongestLegalLengthIsWritten) {
@@ -195,14 +194,14 @@ TEST(OutputFile, ANameOfTheLongestLegalLengthIsWritten) {
         const std::string name(length, 'n');
         RunResult r = run_twconv(dir, {"-o", name, "a.tw"});
         EXPECT_EQ(r.exitCode, 0) << length << ": " << r.err;
-        EXPECT_EQ(read_file(dir / name), kText);
+        EXPECT_EQ(read_file(dir / name), kLetterText);
         for (const char* env : {"TWCONV_NAMED_TEMPORARIES=1"}) {
             RunSettings named;
             named.env = {env};
             fs::remove(dir / name);
             r = run_twconv(dir, {"-o", name, "a.tw"}, named);
             EXPECT_EQ(r.exitCode, 0) << length << ": " << r.err;
-            EXPECT_EQ(read_file(dir / name), kText);
+            EXPECT_EQ(read_file(dir / name), kLetterText);
         }
     }
 }
@@ -322,7 +321,7 @@ TEST(OutputDirJail, ALinkInsideTheFolderIsNotFollowed) {
         EXPECT_THAT(r.err, HasSubstr("twconv: od/x/deep/b.txt: its folder od/x is a symbolic link; "
                                      "not followed inside the output folder\n"));
         EXPECT_EQ(dir.files("outside"), std::vector<std::string>{});
-        EXPECT_EQ(read_file(dir / "od/a.txt"), kText);
+        EXPECT_EQ(read_file(dir / "od/a.txt"), kLetterText);
     }
 }
 
@@ -333,7 +332,7 @@ TEST(OutputDirJail, TheFolderItselfMayBeALink) {
     ASSERT_EQ(symlink("real", (dir / "od").c_str()), 0);
     RunResult r = run_twconv(dir, {"--output-dir", "od", "x/b.tw"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(read_file(dir / "real/x/b.txt"), kText);
+    EXPECT_EQ(read_file(dir / "real/x/b.txt"), kLetterText);
 }
 
 TEST(OutputDirJail, AFinalLinkIsReplacedNotWrittenThrough) {
@@ -346,7 +345,7 @@ TEST(OutputDirJail, AFinalLinkIsReplacedNotWrittenThrough) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(read_file(dir / "outside.txt"), "keep");
     EXPECT_EQ(file_type(dir / "od/b.txt"), S_IFREG);
-    EXPECT_EQ(read_file(dir / "od/b.txt"), kText);
+    EXPECT_EQ(read_file(dir / "od/b.txt"), kLetterText);
 }
 
 TEST(OutputDirJail, TheFolderIsMadeOnlyWithTheFirstOutput) {
