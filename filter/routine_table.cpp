@@ -8,7 +8,7 @@ namespace {
 
 void* entry(auto* fn) { return reinterpret_cast<void*>(fn); }
 
-// The list's entry -1 is outside the table; version 0 reaches only the
+// Index -1 (NO_VW_RTN) is outside the table; version 0 reaches only the
 // entries that are written always.
 bool written(int index, unsigned leastVersion, unsigned interfaceVersion) {
     return index >= 0 && interfaceVersion >= leastVersion;
@@ -17,8 +17,9 @@ bool written(int index, unsigned leastVersion, unsigned interfaceVersion) {
 } // namespace
 
 TW_EXPORT void VwGetRtns(void** table, uint16_t interfaceVersion) {
-#define KQ_FILL_ENTRY(name, member, index, version, driven, ...)                                   \
-    if (written(index, version, interfaceVersion)) table[index] = entry(name);
+#define KQ_FILL_ENTRY(name, member, at, version, driven, ...)                                      \
+    if (written(KQ_ENTRY_INDEX(at), version, interfaceVersion))                                    \
+        table[KQ_ENTRY_INDEX(at)] = entry(name);
     KQ_ENTRY_POINTS(KQ_FILL_ENTRY)
 #undef KQ_FILL_ENTRY
 #define KQ_FILL_NULLS(first, last, version)                                                        \

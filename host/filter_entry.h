@@ -44,25 +44,12 @@ typedef struct StreamInfo {
     char formatName[40];     /* "TotalWord" and its NUL */
 } StreamInfo;
 
-/* Entries of the host's VwRtns table (at least VW_RTNS_MIN_ENTRIES). */
+/* Entries of the host's VwRtns table (at least VW_RTNS_MIN_ENTRIES), named
+ * from the list of entry points: VW_RTN_STREAM_OPEN = 0 ... VW_RTN_DO_SPECIAL = 18. */
 enum VwRtnsEntry {
-    VW_RTN_STREAM_OPEN = 0,
-    VW_RTN_STREAM_SECTION = 1,
-    VW_RTN_STREAM_READ = 2,
-    VW_RTN_STREAM_TELL = 3,
-    VW_RTN_STREAM_SEEK = 4,
-    VW_RTN_GET_INFO = 5,
-    VW_RTN_GET_DATA = 6,
-    VW_RTN_SET_DATA = 7,
-    VW_RTN_LOCAL_UP = 8,
-    VW_RTN_LOCAL_DOWN = 9,
-    VW_RTN_ALLOC_PROC = 10,
-    VW_RTN_FREE_PROC = 11,
-    VW_RTN_SET_USER = 12,
-    VW_RTN_SET_SO_RTN = 13,
-    VW_RTN_STREAM_CLOSE = 14,
-    VW_RTN_STREAM_READ_RECORD = 17,
-    VW_RTN_DO_SPECIAL = 18
+#define KQ_RTNS_ENTRY(name, member, entry, ...) KQ_ENTRY_ENUMERATOR(entry)
+    KQ_ENTRY_POINTS(KQ_RTNS_ENTRY)
+#undef KQ_RTNS_ENTRY
 };
 #define VW_RTNS_MIN_ENTRIES 36
 
