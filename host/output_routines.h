@@ -11,26 +11,28 @@ extern "C" {
 #endif
 
 /* The output routines the module calls, each written once:
- * X(ID, id, Name, parameters before user1 and user2). Expanded below into
- * the routine ids and the routines' types (Name##Fn); hosts expand it for
- * their own tables of routines. */
+ * X(ID, id, Name, tag, parameters before user1 and user2), where tag is the
+ * routine's word in a one-line-per-call trace (twconv's raw format).
+ * Expanded below into the routine ids, the routines' types (Name##Fn) and
+ * SoRoutineSet; hosts expand it for their own tables of routines. */
 #define KQ_OUTPUT_ROUTINES(X)                                                                    \
     /* a document byte 0..255 as a character */                                                  \
-    X(SO_PUTCHAR, 1, SoPutChar, uint16_t ch)                                                     \
+    X(SO_PUTCHAR, 1, SoPutChar, "char", uint16_t ch)                                             \
     /* 1 tab (0x09), 3 (0x16), 4 page (PAGE), 6 (0x00) */                                        \
-    X(SO_PUTSPECIALCHAR, 2, SoPutSpecialChar, int32_t code)                                      \
+    X(SO_PUTSPECIALCHAR, 2, SoPutSpecialChar, "special", int32_t code)                           \
     /* one tab stop of the list between selectors 21 and 23 */                                   \
-    X(SO_PUTTABSTOP, 4, SoPutTabStop, const SoTabStop* stop)                                     \
+    X(SO_PUTTABSTOP, 4, SoPutTabStop, "tabstop", const SoTabStop* stop)                          \
     /* 1 within the text ((uint16_t)result == 1 stops the read), 2 end */                        \
-    X(SO_PUTBREAK, 5, SoPutBreak, int32_t kind, int32_t zero)                                    \
+    X(SO_PUTBREAK, 5, SoPutBreak, "break", int32_t kind, int32_t zero)                           \
     /* made only by VwStreamSection */                                                           \
-    X(SO_PUTSECTION, 18, SoPutSection, int32_t a, int32_t b, int32_t c)                          \
+    X(SO_PUTSECTION, 18, SoPutSection, "section", int32_t a, int32_t b, int32_t c)               \
     /* type size */                                                                              \
-    X(SO_PUTFONTSIZE, 31, SoPutFontSize, uint16_t size)                                          \
+    X(SO_PUTFONTSIZE, 31, SoPutFontSize, "fontsize", uint16_t size)                              \
     /* (3, spacing * lineHeight / 120, 0, 0) */                                                  \
-    X(SO_PUTSPACING, 33, SoPutSpacing, int32_t three, uint32_t value, int32_t zero1, int32_t zero2) \
-    /* selector and three values, below */                                                      \
-    X(SO_PUTFORMAT, 141, SoPutFormat, int32_t selector, int32_t a, int32_t b, int32_t c)
+    X(SO_PUTSPACING, 33, SoPutSpacing, "spacing",                                                \
+      int32_t three, uint32_t value, int32_t zero1, int32_t zero2)                               \
+    /* selector and three values, below */                                                       \
+    X(SO_PUTFORMAT, 141, SoPutFormat, "format", int32_t selector, int32_t a, int32_t b, int32_t c)
 
 enum SoRoutineId {
 #define KQ_ROUTINE_ID(ID, id, Name, ...) ID = id,
@@ -84,9 +86,17 @@ typedef struct SoTabStop {
     int32_t position;      /* twips */
 } SoTabStop;
 
-#define KQ_ROUTINE_TYPE(ID, id, Name, ...) typedef int32_t (*Name##Fn)(__VA_ARGS__, void* user1, void* user2);
+#define KQ_ROUTINE_TYPE(ID, id, Name, tag, ...) typedef int32_t (*Name##Fn)(__VA_ARGS__, void* user1, void* user2);
 KQ_OUTPUT_ROUTINES(KQ_ROUTINE_TYPE)
 #undef KQ_ROUTINE_TYPE
+
+/* One routine of each type, a field named as the routine: a host's set of
+ * routines, installed by expanding the list (SoRoutineSet.Name for ID). */
+typedef struct SoRoutineSet {
+#define KQ_ROUTINE_FIELD(ID, id, Name, ...) Name##Fn Name;
+    KQ_OUTPUT_ROUTINES(KQ_ROUTINE_FIELD)
+#undef KQ_ROUTINE_FIELD
+} SoRoutineSet;
 
 #ifdef __cplusplus
 }

@@ -61,8 +61,14 @@ int32_t on_format(int32_t sel, int32_t a, int32_t b, int32_t c, void* u1, void* 
 
 void Recorder::install(const TwModule& m, TwProc* proc) {
     install_routines(m, proc,
-                     {on_char, on_special, on_tab, on_break, on_section, on_font_size, on_spacing,
-                      on_format},
+                     {.SoPutChar = on_char,
+                      .SoPutSpecialChar = on_special,
+                      .SoPutTabStop = on_tab,
+                      .SoPutBreak = on_break,
+                      .SoPutSection = on_section,
+                      .SoPutFontSize = on_font_size,
+                      .SoPutSpacing = on_spacing,
+                      .SoPutFormat = on_format},
                      this, user2Tag());
 }
 

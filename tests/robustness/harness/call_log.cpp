@@ -70,7 +70,14 @@ std::string to_string(const OutputCall& c) {
 void CallLog::install(const kqtest::TwModule& m, TwProc* proc) {
     kqtest::install_routines(
         m, proc,
-        {on_char, on_special, on_tab, on_break, on_section, on_font_size, on_spacing, on_format},
+        {.SoPutChar = on_char,
+         .SoPutSpecialChar = on_special,
+         .SoPutTabStop = on_tab,
+         .SoPutBreak = on_break,
+         .SoPutSection = on_section,
+         .SoPutFontSize = on_font_size,
+         .SoPutSpacing = on_spacing,
+         .SoPutFormat = on_format},
         this, user2_tag());
 }
 
