@@ -7,12 +7,24 @@
 // metadata and the limits.
 #include <fmt/format.h>
 
+#include <string_view>
+
 #include "pipeline.h"
 #include "sinks.h"
 
 namespace kq::convert::detail {
 
 namespace {
+
+// The routine's word in the trace, from the list of routines.
+constexpr std::string_view trace_word(uint16_t routine) {
+    switch (routine) {
+#define KQ_TRACE_WORD(ID, id, Name, word, ...) case ID: return word;
+        KQ_OUTPUT_ROUTINES(KQ_TRACE_WORD)
+#undef KQ_TRACE_WORD
+    }
+    return {};
+}
 
 // A renderer that shows nothing.
 class Silent final : public FormatSink {
@@ -26,43 +38,50 @@ public:
     RawSink(Writer& out, const PipelineSettings& settings) : out_(out), counts_(out, settings) {}
 
     void on_char(uint16_t ch) override {
-        line("char {}\n", ch);
+        trace<SO_PUTCHAR>(ch);
         counts_.on_char(ch);
     }
     void on_special_char(int32_t code) override {
-        line("special {}\n", code);
+        trace<SO_PUTSPECIALCHAR>(code);
         counts_.on_special_char(code);
     }
     void on_tab_stop(const SoTabStop& t) override {
-        line("tabstop {} {} {} {}\n", t.kind, t.alignChar, t.zero, t.position);
+        trace<SO_PUTTABSTOP>(t.kind, t.alignChar, t.zero, t.position);
         counts_.on_tab_stop(t);
     }
     bool on_break(int32_t kind, int32_t zero) override {
-        line("break {} {}\n", kind, zero);
+        trace<SO_PUTBREAK>(kind, zero);
         return counts_.on_break(kind, zero);
     }
-    void on_section(int32_t a, int32_t b, int32_t c) override { line("section {} {} {}\n", a, b, c); }
+    void on_section(int32_t a, int32_t b, int32_t c) override { trace<SO_PUTSECTION>(a, b, c); }
     void on_font_size(uint16_t size) override {
-        line("fontsize {}\n", size);
+        trace<SO_PUTFONTSIZE>(size);
         counts_.on_font_size(size);
     }
     void on_spacing(int32_t three, uint32_t value, int32_t z1, int32_t z2) override {
-        line("spacing {} {} {} {}\n", three, value, z1, z2);
+        trace<SO_PUTSPACING>(three, value, z1, z2);
         counts_.on_spacing(three, value, z1, z2);
     }
     void on_format(int32_t sel, int32_t a, int32_t b, int32_t c) override {
-        line("format {} {} {} {}\n", sel, a, b, c);
+        trace<SO_PUTFORMAT>(sel, a, b, c);
         counts_.on_format(sel, a, b, c);
     }
-    void read_ended(int32_t result) override { line("read {}\n", result); }
+    void read_ended(int32_t result) override { line("read", result); }
     void finish(Metadata& metadata) override { counts_.finish(metadata); }
     std::optional<TextEnd> cut() const noexcept override { return counts_.cut(); }
 
 private:
-    template <typename... Args>
-    void line(fmt::format_string<Args...> f, Args&&... args) {
+    template <uint16_t Id, typename... Values>
+    void trace(Values... values) {
+        line(trace_word(Id), values...);
+    }
+    // "WORD V1 V2 ...", the values in decimal.
+    template <typename... Values>
+    void line(std::string_view word, Values... values) {
         buffer_.clear();
-        fmt::format_to(std::back_inserter(buffer_), f, std::forward<Args>(args)...);
+        buffer_.append(word.data(), word.data() + word.size());
+        (fmt::format_to(std::back_inserter(buffer_), " {}", values), ...);
+        buffer_.push_back('\n');
         out_.write(std::string_view(buffer_.data(), buffer_.size()));
     }
 
