@@ -4,41 +4,28 @@ namespace kqfuzz {
 
 namespace {
 
-// The entry points as a host takes them: from the table VwGetRtns fills.
+// The entry points as a host takes them: those of the table from the table
+// VwGetRtns fills, the others as exported.
 template <typename Fn>
-Fn entry(void* const* table, int index) {
-    return reinterpret_cast<Fn>(table[index]);
+Fn entry(void* const* table, int index, Fn exported) {
+    return index >= 0 ? reinterpret_cast<Fn>(table[index]) : exported;
+}
+
+template <typename T>
+T data(const void* exported) {
+    return static_cast<T>(exported);
 }
 
 kqtest::TwModule from_routine_table() {
     void* table[VW_RTNS_MIN_ENTRIES] = {};
     VwGetRtns(table, 30);
     kqtest::TwModule m{};
-    m.getRtns = VwGetRtns;
-    m.streamOpen = entry<decltype(m.streamOpen)>(table, VW_RTN_STREAM_OPEN);
-    m.streamSection = entry<decltype(m.streamSection)>(table, VW_RTN_STREAM_SECTION);
-    m.streamRead = entry<decltype(m.streamRead)>(table, VW_RTN_STREAM_READ);
-    m.streamTell = entry<decltype(m.streamTell)>(table, VW_RTN_STREAM_TELL);
-    m.streamSeek = entry<decltype(m.streamSeek)>(table, VW_RTN_STREAM_SEEK);
-    m.getInfo = entry<decltype(m.getInfo)>(table, VW_RTN_GET_INFO);
-    m.getData = entry<decltype(m.getData)>(table, VW_RTN_GET_DATA);
-    m.setData = entry<decltype(m.setData)>(table, VW_RTN_SET_DATA);
-    m.localUp = entry<decltype(m.localUp)>(table, VW_RTN_LOCAL_UP);
-    m.localDown = entry<decltype(m.localDown)>(table, VW_RTN_LOCAL_DOWN);
-    m.allocProc = entry<decltype(m.allocProc)>(table, VW_RTN_ALLOC_PROC);
-    m.freeProc = entry<decltype(m.freeProc)>(table, VW_RTN_FREE_PROC);
-    m.setUser = entry<decltype(m.setUser)>(table, VW_RTN_SET_USER);
-    m.setSoRtn = entry<decltype(m.setSoRtn)>(table, VW_RTN_SET_SO_RTN);
-    m.streamClose = entry<decltype(m.streamClose)>(table, VW_RTN_STREAM_CLOSE);
-    m.streamReadRecord = entry<decltype(m.streamReadRecord)>(table, VW_RTN_STREAM_READ_RECORD);
-    m.doSpecial = entry<decltype(m.doSpecial)>(table, VW_RTN_DO_SPECIAL);
-    // Exported beside the table.
-    m.getSectionDataFunc = VwGetSectionDataFunc;
-    m.setSectionDataFunc = VwSetSectionDataFunc;
-    m.soDummy = SODummy;
-    m.twInit = TwInit;
-    m.overlayId = VwTwOverlayId;
-    m.versionVar = &version;
+#define KQ_TAKE_ENTRY(name, member, at, ...) m.member = entry(table, KQ_ENTRY_INDEX(at), &::name);
+    KQ_ENTRY_POINTS(KQ_TAKE_ENTRY)
+#undef KQ_TAKE_ENTRY
+#define KQ_TAKE_DATA(name, member, ...) m.member = data<decltype(m.member)>(&::name);
+    KQ_EXPORTED_DATA(KQ_TAKE_DATA)
+#undef KQ_TAKE_DATA
     return m;
 }
 
