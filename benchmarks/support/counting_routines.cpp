@@ -52,14 +52,19 @@ int32_t count_char(uint16_t ch, void* u1, void*) {
 }
 
 void install_counting_routines(TwProc* proc, Counts* counts) {
-    VwSetSoRtn(SO_PUTCHAR, address(count_char), proc);
-    VwSetSoRtn(SO_PUTSPECIALCHAR, address(count_special), proc);
-    VwSetSoRtn(SO_PUTTABSTOP, address(count_tab), proc);
-    VwSetSoRtn(SO_PUTBREAK, address(count_break), proc);
-    VwSetSoRtn(SO_PUTSECTION, address(count_section), proc);
-    VwSetSoRtn(SO_PUTFONTSIZE, address(count_font_size), proc);
-    VwSetSoRtn(SO_PUTSPACING, address(count_spacing), proc);
-    VwSetSoRtn(SO_PUTFORMAT, address(count_format), proc);
+    // Each routine counts into a field of its own, so each is written out; a
+    // routine added to the list and not given here is warned of.
+    const SoRoutineSet routines = {.SoPutChar = count_char,
+                                   .SoPutSpecialChar = count_special,
+                                   .SoPutTabStop = count_tab,
+                                   .SoPutBreak = count_break,
+                                   .SoPutSection = count_section,
+                                   .SoPutFontSize = count_font_size,
+                                   .SoPutSpacing = count_spacing,
+                                   .SoPutFormat = count_format};
+#define KQ_INSTALL_ROUTINE(ID, id, Name, ...) VwSetSoRtn(ID, address(routines.Name), proc);
+    KQ_OUTPUT_ROUTINES(KQ_INSTALL_ROUTINE)
+#undef KQ_INSTALL_ROUTINE
     VwSetUser(counts, nullptr, proc);
 }
 

@@ -7,7 +7,8 @@
 
 namespace kqtest {
 
-// One routine of each type, in the list's order (host/output_routines.h).
+// One routine of each type, named as the list names it (host/output_routines.h);
+// give them by name (.SoPutChar = ...): a set that leaves one out is warned of.
 using OutputRoutines = SoRoutineSet;
 
 // Installs every routine and the user values on proc (after VwLocalUp).
