@@ -11,10 +11,7 @@ namespace {
 using kqtest::para;
 
 std::string markdown_of(const std::string& body, bool tables = true) {
-    kq::convert::Options options;
-    options.format = kq::convert::Format::Markdown;
-    options.tables = tables;
-    return kqtest::convert_body(body, options);
+    return kqtest::convert_body_as(kq::convert::Format::Markdown, body, tables);
 }
 
 struct MarkdownCase {

@@ -30,4 +30,12 @@ inline std::string convert_body(const std::string& body, kq::convert::Options op
     return r.ok() ? out : "failed: " + r.error;
 }
 
+// The body in one format, with tab-stop tables or without.
+inline std::string convert_body_as(kq::convert::Format format, const std::string& body, bool tables) {
+    kq::convert::Options options;
+    options.format = format;
+    options.tables = tables;
+    return convert_body(body, options);
+}
+
 } // namespace kqtest

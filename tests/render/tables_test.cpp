@@ -29,10 +29,7 @@ std::vector<std::vector<int>> tables_of(const std::string& html) {
 }
 
 std::string html_of(const std::string& body, bool tables = true) {
-    kq::convert::Options options;
-    options.format = kq::convert::Format::Html;
-    options.tables = tables;
-    return kqtest::convert_body(body, options);
+    return kqtest::convert_body_as(kq::convert::Format::Html, body, tables);
 }
 
 struct GroupingCase {
