@@ -1,7 +1,5 @@
 // The library's entry: a Converter over one loaded module, and one call per
 // document that reports every failure in its Result.
-#include <dlfcn.h>
-
 #include <new>
 #include <system_error>
 
@@ -20,19 +18,10 @@ namespace kq::convert {
 
 namespace {
 
-// The text after "QZV_VER=" of the module's exported marker (one NUL byte,
-// then the marker), or empty when the module has none.
-std::string read_module_version(const std::string& path) {
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (handle == nullptr) return {};
-    std::string text;
-    if (auto* version = static_cast<const char* const*>(::dlsym(handle, "version"));
-        version != nullptr && *version != nullptr) {
-        text = *version + 1;
-        if (auto eq = text.find('='); eq != std::string::npos) text.erase(0, eq + 1);
-    }
-    ::dlclose(handle);
-    return text;
+// The module's version: its marker after the "=" of "QZV_VER=".
+std::string version_number(const std::string& marker) {
+    const auto eq = marker.find('=');
+    return eq == std::string::npos ? marker : marker.substr(eq + 1);
 }
 
 std::chrono::milliseconds elapsed_since(std::chrono::steady_clock::time_point start) {
@@ -62,7 +51,7 @@ std::unique_ptr<detail::Writer> make_writer(const Output& output) {
 struct Converter::Impl {
     explicit Impl(const std::string& path)
         : module(path.empty() ? kq::Module::default_path() : path),
-          version(read_module_version(module.path())) {}
+          version(version_number(module.version())) {}
     kq::Module module;
     std::string version;
     const detail::CodePage cp437 = *detail::CodePage::find(437);
