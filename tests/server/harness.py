@@ -193,5 +193,12 @@ def twgen(path, size, seed, mix="default"):
     return path
 
 
+def generated_bytes(size, seed):
+    """The bytes of a generated document, made in a folder removed after."""
+    with scratch_dir() as d:
+        with open(twgen(os.path.join(d, "doc.tw"), size, seed), "rb") as f:
+            return f.read()
+
+
 def scratch_dir():
     return tempfile.TemporaryDirectory(prefix="twserve-test-")

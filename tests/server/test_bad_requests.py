@@ -190,10 +190,7 @@ class ConnectionCap(unittest.TestCase):
 
 class ConversionTimeout(unittest.TestCase):
     def test_a_conversion_past_the_timeout_is_a_503(self):
-        with harness.scratch_dir() as d:
-            path = harness.twgen(os.path.join(d, "long.tw"), "32M", 21)
-            with open(path, "rb") as f:
-                document = f.read()
+        document = harness.generated_bytes("32M", 21)
         # A millisecond: far less output than the 1 MiB after which the
         # response would already be streaming, however fast the machine.
         with Server("--timeout", "0.001") as server:

@@ -97,10 +97,7 @@ def _accepts(server):
 
 class QueueBound(unittest.TestCase):
     def test_a_full_queue_turns_requests_away_with_503_and_retry_after(self):
-        with harness.scratch_dir() as d:
-            path = harness.twgen(os.path.join(d, "big.tw"), "16M", 9)
-            with open(path, "rb") as f:
-                document = f.read()
+        document = harness.generated_bytes("16M", 9)
         with Server("--threads", "1", "--max-queue", "0") as server:
             # The one worker streams a large output to a client that does not
             # read it: it waits for room, busy.
