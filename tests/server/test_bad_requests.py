@@ -1,7 +1,6 @@
 """Bad requests: each gets its status (with a JSON error wherever the server
 itself answers), and a good request right after it still works."""
 import json
-import os
 import socket
 import time
 import unittest
