@@ -1,0 +1,37 @@
+// The characters of one Markdown line as markdown_text.h describes them:
+// backslashes before markup punctuation, references for the edge blanks and
+// the control characters. The line is valid UTF-8, so that every byte below
+// 0x80 is a character of its own and every other byte is copied as it is.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kq::convert::detail {
+
+class MarkdownEscaper {
+public:
+    // blockStart: the line begins a block (not a part after the first, not
+    // a table cell).
+    MarkdownEscaper(std::string_view line, bool blockStart);
+    // Appends the line's bytes [begin, end) escaped.
+    void append(std::string& out, std::size_t begin, std::size_t end) const;
+
+private:
+    // Bytes from which the line's start no longer matters: past its leading
+    // blanks and past where an ordered list's number could end.
+    std::size_t head() const noexcept;
+    // Appends the byte at i escaped, with all the rules.
+    void append_at(std::string& out, std::size_t i) const;
+    // Bytes within [head(), trail_): a table tells which need append_at.
+    void append_middle(std::string& out, std::size_t begin, std::size_t end) const;
+    bool list_number_end(std::size_t i) const;
+
+    std::string_view line_;
+    bool blockStart_;
+    std::size_t lead_;  // leading blanks
+    std::size_t trail_; // where the trailing blanks begin
+};
+
+} // namespace kq::convert::detail
