@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace kq::convert::detail {
 
@@ -13,14 +14,37 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_control(unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; }
 
+using ByteSet = std::array<bool, 256>;
+constexpr ByteSet byte_set(std::string_view bytes, bool controls) {
+    ByteSet t{};
+    for (unsigned b = 0; b < 256; ++b) t[b] = controls && is_control(static_cast<unsigned char>(b));
+    for (char c : bytes) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}
 // Bytes that away from the line's edges may need more than a copy: the
 // controls, the punctuation always escaped, and & (escaped before a name).
-constexpr std::array<bool, 256> kMayEscape = [] {
-    std::array<bool, 256> t{};
-    for (unsigned b = 0; b < 256; ++b) t[b] = is_control(static_cast<unsigned char>(b));
-    for (unsigned char c : std::string_view("\\`*_[]<|~&")) t[c] = true;
+constexpr std::string_view kInlineMarkup = "\\`*_[]<|~&";
+constexpr ByteSet kMayEscape = byte_set(kInlineMarkup, true);
+// And near the start of a block: its marks and an ordered list's.
+constexpr ByteSet kMayEscapeAtStart = [] {
+    ByteSet t = kMayEscape;
+    for (char c : std::string_view("#>-+=.)")) t[static_cast<unsigned char>(c)] = true;
     return t;
 }();
+
+// False only when none of the 16 bytes at p is in kMayEscape.
+bool may_escape(const char* p) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    Bytes v;
+    std::memcpy(&v, p, sizeof v);
+    // Each set byte of `hit` is a byte to look at; a tab is looked at too.
+    Bytes hit = static_cast<Bytes>(v < 0x20) | static_cast<Bytes>(v == 0x7F);
+    for (char c : kInlineMarkup) hit |= static_cast<Bytes>(v == static_cast<unsigned char>(c));
+    uint64_t halves[2];
+    std::memcpy(halves, &hit, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+constexpr std::size_t kBlock = 16;
 
 // The longest run of digits that can be an ordered list's number, and its
 // '.' or ')'.
@@ -36,29 +60,34 @@ MarkdownEscaper::MarkdownEscaper(std::string_view line, bool blockStart)
     while (trail_ > lead_ && is_blank(line[trail_ - 1])) --trail_;
 }
 
-std::size_t MarkdownEscaper::head() const noexcept {
-    return std::max(lead_, blockStart_ ? kListNumberEnd : std::size_t{0});
-}
-
 void MarkdownEscaper::append(std::string& out, std::size_t begin, std::size_t end) const {
-    const std::size_t middleBegin = std::clamp(head(), begin, end);
-    const std::size_t middleEnd = std::clamp(trail_, middleBegin, end);
-    for (std::size_t i = begin; i < middleBegin; ++i) append_at(out, i);
-    append_middle(out, middleBegin, middleEnd);
-    for (std::size_t i = middleEnd; i < end; ++i) append_at(out, i);
-}
-
-void MarkdownEscaper::append_middle(std::string& out, std::size_t begin, std::size_t end) const {
+    const std::size_t lead = std::clamp(lead_, begin, end);
+    const std::size_t trail = std::clamp(trail_, lead, end);
+    const std::size_t body = std::clamp(blockStart_ ? kListNumberEnd : std::size_t{0}, lead, trail);
+    for (std::size_t i = begin; i < lead; ++i) append_at(out, i);
     const char* p = line_.data();
-    std::size_t copied = begin;
-    for (std::size_t i = begin; i < end; ++i) {
-        if (!kMayEscape[static_cast<unsigned char>(p[i])]) [[likely]]
-            continue;
+    std::size_t copied = lead;
+    for (std::size_t i = lead; i < body; ++i) {
+        if (!kMayEscapeAtStart[static_cast<unsigned char>(p[i])]) continue;
         out.append(p + copied, i - copied);
         append_at(out, i);
         copied = i + 1;
     }
-    out.append(p + copied, end - copied);
+    for (std::size_t i = body; i < trail;) {
+        if (i + kBlock <= trail && !may_escape(p + i)) {
+            i += kBlock;
+            continue;
+        }
+        for (const std::size_t stop = std::min(i + kBlock, trail); i < stop; ++i) {
+            if (!kMayEscape[static_cast<unsigned char>(p[i])]) [[likely]]
+                continue;
+            out.append(p + copied, i - copied);
+            append_at(out, i);
+            copied = i + 1;
+        }
+    }
+    out.append(p + copied, trail - copied);
+    for (std::size_t i = trail; i < end; ++i) append_at(out, i);
 }
 
 void MarkdownEscaper::append_at(std::string& out, std::size_t i) const {

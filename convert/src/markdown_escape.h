@@ -19,13 +19,8 @@ public:
     void append(std::string& out, std::size_t begin, std::size_t end) const;
 
 private:
-    // Bytes from which the line's start no longer matters: past its leading
-    // blanks and past where an ordered list's number could end.
-    std::size_t head() const noexcept;
     // Appends the byte at i escaped, with all the rules.
     void append_at(std::string& out, std::size_t i) const;
-    // Bytes within [head(), trail_): a table tells which need append_at.
-    void append_middle(std::string& out, std::size_t begin, std::size_t end) const;
     bool list_number_end(std::size_t i) const;
 
     std::string_view line_;

@@ -144,10 +144,13 @@ void MarkdownLine::choose_delimiters(bool atStart, bool atEnd) const {
 }
 
 void MarkdownLine::write(std::string& out, bool atStart, bool atEnd, bool inCell) const {
+    const MarkdownEscaper escaper(text_, atStart && !inCell);
+    // Without attributes, there is no markup to place.
+    if (runs_.size() <= 1 && (runs_.empty() || runs_[0].attributes == 0))
+        return escaper.append(out, 0, text_.size());
     shown_segments();
     make_tokens();
     choose_delimiters(atStart, atEnd);
-    const MarkdownEscaper escaper(text_, atStart && !inCell);
     for (const Token& token : scratch_.tokens) {
         if (token.kind == Token::Text) {
             const Segment& s = scratch_.segments[token.segment];
