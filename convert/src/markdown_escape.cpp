@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace kq::convert::detail {
 
@@ -14,37 +16,46 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_control(unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; }
 
-using ByteSet = std::array<bool, 256>;
-constexpr ByteSet byte_set(std::string_view bytes, bool controls) {
-    ByteSet t{};
-    for (unsigned b = 0; b < 256; ++b) t[b] = controls && is_control(static_cast<unsigned char>(b));
-    for (char c : bytes) t[static_cast<unsigned char>(c)] = true;
-    return t;
-}
 // Bytes that away from the line's edges may need more than a copy: the
 // controls, the punctuation always escaped, and & (escaped before a name).
 constexpr std::string_view kInlineMarkup = "\\`*_[]<|~&";
-constexpr ByteSet kMayEscape = byte_set(kInlineMarkup, true);
-// And near the start of a block: its marks and an ordered list's.
-constexpr ByteSet kMayEscapeAtStart = [] {
-    ByteSet t = kMayEscape;
-    for (char c : std::string_view("#>-+=.)")) t[static_cast<unsigned char>(c)] = true;
+using ByteSet = std::array<bool, 256>;
+constexpr ByteSet controls_and(std::initializer_list<std::string_view> marks) {
+    ByteSet t{};
+    for (unsigned b = 0; b < 256; ++b) t[b] = is_control(static_cast<unsigned char>(b));
+    for (std::string_view m : marks)
+        for (char c : m) t[static_cast<unsigned char>(c)] = true;
     return t;
-}();
-
-// False only when none of the 16 bytes at p is in kMayEscape.
-bool may_escape(const char* p) {
-    using Bytes = unsigned char __attribute__((vector_size(16)));
-    Bytes v;
-    std::memcpy(&v, p, sizeof v);
-    // Each set byte of `hit` is a byte to look at; a tab is looked at too.
-    Bytes hit = static_cast<Bytes>(v < 0x20) | static_cast<Bytes>(v == 0x7F);
-    for (char c : kInlineMarkup) hit |= static_cast<Bytes>(v == static_cast<unsigned char>(c));
-    uint64_t halves[2];
-    std::memcpy(halves, &hit, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
 }
+constexpr ByteSet kMayEscape = controls_and({kInlineMarkup});
+// And near the start of a block: its marks and an ordered list's too.
+constexpr ByteSet kMayEscapeAtStart = controls_and({kInlineMarkup, "#>-+=.)"});
+
 constexpr std::size_t kBlock = 16;
+static_assert(std::endian::native == std::endian::little, "a block's first byte is its lowest");
+
+// The offset of the first byte of kMayEscape among the kBlock bytes at p
+// from `from` on, kBlock if none: the bytes compared at once.
+std::size_t first_may_escape(const char* p, std::size_t from) {
+    using Bytes = unsigned char __attribute__((vector_size(kBlock)));
+    Bytes v;
+    std::memcpy(&v, p, kBlock);
+    Bytes hit = static_cast<Bytes>(v < 0x20) & static_cast<Bytes>(v != '\t');
+    hit |= static_cast<Bytes>(v == 0x7F);
+    for (char c : kInlineMarkup) hit |= static_cast<Bytes>(v == static_cast<unsigned char>(c));
+    uint64_t low, high;
+    std::memcpy(&low, &hit, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hit) + 8, 8);
+    if (from >= 8) {
+        low = 0;
+        high &= ~uint64_t{0} << (8 * (from - 8));
+    } else {
+        low &= ~uint64_t{0} << (8 * from);
+    }
+    if (low != 0) return static_cast<std::size_t>(std::countr_zero(low)) / 8;
+    if (high != 0) return 8 + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+    return kBlock;
+}
 
 // The longest run of digits that can be an ordered list's number, and its
 // '.' or ')'.
@@ -74,17 +85,24 @@ void MarkdownEscaper::append(std::string& out, std::size_t begin, std::size_t en
         copied = i + 1;
     }
     for (std::size_t i = body; i < trail;) {
-        if (i + kBlock <= trail && !may_escape(p + i)) {
-            i += kBlock;
+        std::size_t hit;
+        if (trail - i >= kBlock) {
+            hit = first_may_escape(p + i, 0);
+        } else if (trail >= kBlock) {
+            // The last bytes: the block that ends with them, from them on.
+            const std::size_t before = kBlock - (trail - i);
+            hit = first_may_escape(p + trail - kBlock, before) - before;
+        } else {
+            for (hit = 0; i + hit < trail && !kMayEscape[static_cast<unsigned char>(p[i + hit])];) ++hit;
+        }
+        if (i + hit >= trail || hit == kBlock) {
+            i = std::min(i + kBlock, trail);
             continue;
         }
-        for (const std::size_t stop = std::min(i + kBlock, trail); i < stop; ++i) {
-            if (!kMayEscape[static_cast<unsigned char>(p[i])]) [[likely]]
-                continue;
-            out.append(p + copied, i - copied);
-            append_at(out, i);
-            copied = i + 1;
-        }
+        i += hit;
+        out.append(p + copied, i - copied);
+        append_at(out, i);
+        copied = ++i;
     }
     out.append(p + copied, trail - copied);
     for (std::size_t i = trail; i < end; ++i) append_at(out, i);
