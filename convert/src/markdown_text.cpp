@@ -1,5 +1,7 @@
 #include "markdown_text.h"
 
+#include <array>
+
 #include "markdown_escape.h"
 
 namespace kq::convert::detail {
@@ -14,7 +16,7 @@ struct Markup {
     const char* close;
 };
 
-Markup markup_of(int32_t code) {
+constexpr Markup markup_of(int32_t code) {
     switch (code) {
     case 2: return {"**", "<strong>", "</strong>"};
     case 4: return {"*", "<em>", "</em>"};
@@ -24,6 +26,13 @@ Markup markup_of(int32_t code) {
     default: return {nullptr, "<u>", "</u>"}; // 8
     }
 }
+
+// By index in kAttributes.
+constexpr std::array<Markup, std::size(kAttributes)> kMarkup = [] {
+    std::array<Markup, std::size(kAttributes)> m{};
+    for (std::size_t i = 0; i < m.size(); ++i) m[i] = markup_of(kAttributes[i].code);
+    return m;
+}();
 
 constexpr char kNoBreakSpace[] = "\u00A0";
 
@@ -60,18 +69,14 @@ void MarkdownLine::add(AttributeSet attributes, std::string_view utf8) {
 // characters on both sides (none at the line's edges). Within a run, the
 // characters from its first non-space to its last show its attributes; the
 // spaces between two runs' show what both share.
-void MarkdownLine::shown_segments() const {
-    std::vector<Segment>& segments = scratch_.segments;
-    segments.clear();
-    auto extend = [&](std::size_t end, AttributeSet shown) {
-        const std::size_t begin = segments.empty() ? 0 : segments.back().end;
-        if (end == begin) return;
-        if (!segments.empty() && segments.back().shown == shown) segments.back().end = end;
-        else segments.push_back({begin, end, shown});
-    };
+void MarkdownLine::make_tokens() const {
+    scratch_.tokens.clear();
+    scratch_.open.clear();
+    scratch_.openSet = 0;
+    scratch_.shown = 0;
     std::size_t begin = 0;
-    bool seen = false;           // a non-space so far
-    AttributeSet left = 0;       // the attributes of the last one
+    bool seen = false;     // a non-space so far
+    AttributeSet left = 0; // the attributes of the last one
     for (const Run& run : runs_) {
         std::size_t first = begin;
         for (std::size_t n; first < run.end && (n = space_from(text_, first, run.end)) != 0;) first += n;
@@ -86,43 +91,49 @@ void MarkdownLine::shown_segments() const {
         begin = run.end;
     }
     extend(text_.size(), 0);
+    open_only(0);
+}
+
+void MarkdownLine::extend(std::size_t end, AttributeSet shown) const {
+    std::vector<Token>& tokens = scratch_.tokens;
+    const std::size_t begin = tokens.empty() ? 0 : tokens.back().end;
+    if (end == begin) return;
+    if (!tokens.empty() && tokens.back().kind == Token::Text && scratch_.shown == shown) {
+        tokens.back().end = end;
+        return;
+    }
+    open_only(shown);
+    scratch_.shown = shown;
+    tokens.push_back({Token::Text, 0, false, begin, end});
 }
 
 // Spans nest: an attribute that ends closes those opened after it, which
 // open again if they go on.
-void MarkdownLine::make_tokens() const {
-    const std::vector<Segment>& segments = scratch_.segments;
+void MarkdownLine::open_only(AttributeSet target) const {
     std::vector<Token>& tokens = scratch_.tokens;
     std::vector<uint8_t>& open = scratch_.open;
-    tokens.clear();
-    open.clear();
-    AttributeSet openSet = 0; // the attributes in `open`
-    for (std::size_t s = 0; s <= segments.size(); ++s) {
-        const AttributeSet target = s < segments.size() ? segments[s].shown : 0;
-        if (target != openSet) {
-            std::size_t keep = 0;
-            while (keep < open.size() && (target & (AttributeSet{1} << open[keep])) != 0) ++keep;
-            while (open.size() > keep) {
-                tokens.push_back({Token::Close, open.back(), true, 0});
-                openSet &= ~(AttributeSet{1} << open.back());
-                open.pop_back();
-            }
-            for (uint8_t a = 0; a < std::size(kAttributes); ++a) {
-                const AttributeSet bit = AttributeSet{1} << a;
-                if ((target & bit) == 0 || (openSet & bit) != 0) continue;
-                tokens.push_back({Token::Open, a, true, 0});
-                open.push_back(a);
-                openSet |= bit;
-            }
-        }
-        if (s < segments.size()) tokens.push_back({Token::Text, 0, false, static_cast<uint32_t>(s)});
+    AttributeSet& openSet = scratch_.openSet;
+    if (target == openSet) return;
+    const std::size_t end = tokens.empty() ? 0 : tokens.back().end;
+    std::size_t keep = 0;
+    while (keep < open.size() && (target & (AttributeSet{1} << open[keep])) != 0) ++keep;
+    while (open.size() > keep) {
+        tokens.push_back({Token::Close, open.back(), true, end, end});
+        openSet &= ~(AttributeSet{1} << open.back());
+        open.pop_back();
+    }
+    for (uint8_t a = 0; a < std::size(kAttributes); ++a) {
+        const AttributeSet bit = AttributeSet{1} << a;
+        if ((target & bit) == 0 || (openSet & bit) != 0) continue;
+        tokens.push_back({Token::Open, a, true, end, end});
+        open.push_back(a);
+        openSet |= bit;
     }
 }
 
 // A delimiter where the span is set off by a blank, punctuation or the
 // line's edge on both sides, with no other span's edge next to it.
 void MarkdownLine::choose_delimiters(bool atStart, bool atEnd) const {
-    const std::vector<Segment>& segments = scratch_.segments;
     std::vector<Token>& tokens = scratch_.tokens;
     std::vector<std::size_t>& openAt = scratch_.openAt;
     openAt.clear();
@@ -131,14 +142,14 @@ void MarkdownLine::choose_delimiters(bool atStart, bool atEnd) const {
         if (tokens[t].kind != Token::Close) continue;
         const std::size_t o = openAt.back();
         openAt.pop_back();
-        if (markup_of(kAttributes[tokens[t].attribute].code).delimiter == nullptr) continue;
+        if (kMarkup[tokens[t].attribute].delimiter == nullptr) continue;
         const bool before = o == 0 ? atStart
                                    : tokens[o - 1].kind == Token::Text &&
-                                         separates(text_[segments[tokens[o - 1].segment].end - 1]);
+                                         separates(text_[tokens[o - 1].end - 1]);
         const bool after = t + 1 == tokens.size()
                                ? atEnd
                                : tokens[t + 1].kind == Token::Text &&
-                                     separates(text_[segments[tokens[t + 1].segment].begin]);
+                                     separates(text_[tokens[t + 1].begin]);
         tokens[o].tags = tokens[t].tags = !(before && after);
     }
 }
@@ -148,16 +159,14 @@ void MarkdownLine::write(std::string& out, bool atStart, bool atEnd, bool inCell
     // Without attributes, there is no markup to place.
     if (runs_.size() <= 1 && (runs_.empty() || runs_[0].attributes == 0))
         return escaper.append(out, 0, text_.size());
-    shown_segments();
     make_tokens();
     choose_delimiters(atStart, atEnd);
     for (const Token& token : scratch_.tokens) {
         if (token.kind == Token::Text) {
-            const Segment& s = scratch_.segments[token.segment];
-            escaper.append(out, s.begin, s.end);
+            escaper.append(out, token.begin, token.end);
             continue;
         }
-        const Markup m = markup_of(kAttributes[token.attribute].code);
+        const Markup& m = kMarkup[token.attribute];
         out += !token.tags ? m.delimiter : token.kind == Token::Open ? m.open : m.close;
     }
 }

@@ -51,30 +51,30 @@ private:
         std::size_t end;
         AttributeSet attributes;
     };
-    // Text that shows one set of attributes (see shown_segments()).
-    struct Segment {
-        std::size_t begin, end;
-        AttributeSet shown;
-    };
-    // The markup of a line, in order: an attribute opening or closing, or a
-    // segment's characters.
+    // The markup of a line, in order: an attribute opening or closing, or
+    // characters that show one set of attributes.
     struct Token {
         enum Kind : uint8_t { Open, Close, Text } kind;
-        uint8_t attribute; // Open, Close: index in kAttributes
-        bool tags = true;  // Open, Close: tags, not delimiters
-        uint32_t segment;  // Text: index in Scratch::segments
+        uint8_t attribute = 0;          // Open, Close: index in kAttributes
+        bool tags = true;               // Open, Close: tags, not delimiters
+        std::size_t begin = 0, end = 0; // in text_; Open, Close: where they stand
     };
     // What write() works with, kept so that a line allocates nothing once
     // the vectors have grown.
     struct Scratch {
-        std::vector<Segment> segments;
         std::vector<Token> tokens;
         std::vector<uint8_t> open;
         std::vector<std::size_t> openAt;
+        AttributeSet openSet = 0; // the attributes in `open`
+        AttributeSet shown = 0;   // by the last Text token
     };
 
-    void shown_segments() const;
     void make_tokens() const;
+    // Adds the characters up to `end` (from the last token's end), which
+    // show these attributes.
+    void extend(std::size_t end, AttributeSet shown) const;
+    // Closes and opens attributes so that those in `target` are open.
+    void open_only(AttributeSet target) const;
     void choose_delimiters(bool atStart, bool atEnd) const;
 
     std::string text_;
