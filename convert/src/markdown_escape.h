@@ -10,7 +10,8 @@
 
 namespace kq::convert::detail {
 
-class MarkdownEscaper {
+// Hidden: its calls within the library are direct, and can be inlined.
+class [[gnu::visibility("hidden")]] MarkdownEscaper {
 public:
     // blockStart: the line begins a block (not a part after the first, not
     // a table cell).

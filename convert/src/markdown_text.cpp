@@ -11,9 +11,9 @@ namespace {
 // How each attribute of kAttributes is marked: a delimiter where the
 // reader's rules allow one, else (and always when there is none) tags.
 struct Markup {
-    const char* delimiter;
-    const char* open;
-    const char* close;
+    std::string_view delimiter; // empty: none
+    std::string_view open;
+    std::string_view close;
 };
 
 constexpr Markup markup_of(int32_t code) {
@@ -21,9 +21,9 @@ constexpr Markup markup_of(int32_t code) {
     case 2: return {"**", "<strong>", "</strong>"};
     case 4: return {"*", "<em>", "</em>"};
     case 12: return {"~~", "<del>", "</del>"};
-    case 10: return {nullptr, "<sup>", "</sup>"};
-    case 11: return {nullptr, "<sub>", "</sub>"};
-    default: return {nullptr, "<u>", "</u>"}; // 8
+    case 10: return {{}, "<sup>", "</sup>"};
+    case 11: return {{}, "<sub>", "</sub>"};
+    default: return {{}, "<u>", "</u>"}; // 8
     }
 }
 
@@ -142,7 +142,7 @@ void MarkdownLine::choose_delimiters(bool atStart, bool atEnd) const {
         if (tokens[t].kind != Token::Close) continue;
         const std::size_t o = openAt.back();
         openAt.pop_back();
-        if (kMarkup[tokens[t].attribute].delimiter == nullptr) continue;
+        if (kMarkup[tokens[t].attribute].delimiter.empty()) continue;
         const bool before = o == 0 ? atStart
                                    : tokens[o - 1].kind == Token::Text &&
                                          separates(text_[tokens[o - 1].end - 1]);

@@ -29,7 +29,8 @@
 
 namespace kq::convert::detail {
 
-class MarkdownLine {
+// Hidden: its calls within the library are direct, and can be inlined.
+class [[gnu::visibility("hidden")]] MarkdownLine {
 public:
     void clear() {
         text_.clear();
