@@ -29,15 +29,16 @@
 
 namespace kq::convert::detail {
 
-class MarkdownLine {
+// Hidden: its calls within the library are direct, and can be inlined.
+class [[gnu::visibility("hidden")]] MarkdownLine {
 public:
     void clear() {
         text_.clear();
-        chars_.clear();
+        runs_.clear();
     }
-    bool empty() const noexcept { return chars_.empty(); }
+    bool empty() const noexcept { return text_.empty(); }
     std::size_t bytes() const noexcept { return text_.size(); }
-    // Appends UTF-8 text with these attributes on.
+    // Appends UTF-8 text (whole characters) with these attributes on.
     void add(AttributeSet attributes, std::string_view utf8);
     // Appends the line's Markdown to `out`. A part of a longer line
     // (atStart or atEnd false) uses only tags at the edges it shares with
@@ -46,32 +47,39 @@ public:
     void write(std::string& out, bool atStart = true, bool atEnd = true, bool inCell = false) const;
 
 private:
-    struct Char {
-        uint32_t begin; // in text_
-        uint32_t size;
+    // Text with one set of attributes, up to `end` in text_.
+    struct Run {
+        std::size_t end;
         AttributeSet attributes;
     };
-    std::string_view at(std::size_t i) const { return {text_.data() + chars_[i].begin, chars_[i].size}; }
-
-    // The markup of a line, in order: an attribute opening or closing, or a
-    // character.
+    // The markup of a line, in order: an attribute opening or closing, or
+    // characters that show one set of attributes.
     struct Token {
-        enum Kind : uint8_t { Open, Close, Character } kind;
-        uint8_t attribute;  // Open, Close: index in kAttributes
-        bool tags = true;   // Open, Close: tags, not delimiters
-        uint32_t character; // Character: index in the line
+        enum Kind : uint8_t { Open, Close, Text } kind;
+        uint8_t attribute = 0;          // Open, Close: index in kAttributes
+        bool tags = true;               // Open, Close: tags, not delimiters
+        std::size_t begin = 0, end = 0; // in text_; Open, Close: where they stand
     };
     // What write() works with, kept so that a line allocates nothing once
     // the vectors have grown.
     struct Scratch {
-        std::vector<AttributeSet> shown;
         std::vector<Token> tokens;
         std::vector<uint8_t> open;
         std::vector<std::size_t> openAt;
+        AttributeSet openSet = 0; // the attributes in `open`
+        AttributeSet shown = 0;   // by the last Text token
     };
 
+    void make_tokens() const;
+    // Adds the characters up to `end` (from the last token's end), which
+    // show these attributes.
+    void extend(std::size_t end, AttributeSet shown) const;
+    // Closes and opens attributes so that those in `target` are open.
+    void open_only(AttributeSet target) const;
+    void choose_delimiters(bool atStart, bool atEnd) const;
+
     std::string text_;
-    std::vector<Char> chars_;
+    std::vector<Run> runs_;
     mutable Scratch scratch_;
 };
 
