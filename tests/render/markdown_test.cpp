@@ -116,4 +116,46 @@ TEST(MarkdownLongLine, ALineOverTheHeldSizeIsWrittenInParts) {
     EXPECT_NE(md.find("<strong>" + words), std::string::npos);
 }
 
+// The escaper looks at a line many bytes at a time: a markup character is
+// escaped wherever it stands against those blocks' edges, in lines of every
+// length up to a few blocks, among one-byte and two-byte characters.
+TEST(MarkdownEscaping, MarkupIsEscapedAtEveryPositionOfEveryLineLength) {
+    struct Filler {
+        const char* name;
+        char byte;          // in the document (code page 437)
+        const char* shown;  // in the output
+    };
+    const Filler fillers[] = {{"x", 'x', "x"}, {"e-acute", '\x82', "\u00E9"}};
+    for (const Filler& filler : fillers) {
+        for (const char markup : std::string("\\`*_[]<|~&")) {
+            std::string body = "..LAYOUT006\r\n", expected = "..LAYOUT006\n";
+            for (std::size_t length = 1; length <= 40; ++length) {
+                for (std::size_t at = 0; at < length; ++at) {
+                    std::string line, shown;
+                    for (std::size_t i = 0; i < length; ++i) {
+                        line += i == at ? markup : filler.byte;
+                        if (i != at) {
+                            shown += filler.shown;
+                        } else {
+                            // An ampersand is markup only before a letter or a digit.
+                            const bool escaped = markup != '&' || (i + 1 < length && filler.byte == 'x');
+                            shown += escaped ? std::string("\\") + markup : std::string(1, markup);
+                        }
+                    }
+                    body += para(line);
+                    expected += "\n" + shown + "\n";
+                }
+            }
+            const std::string md = markdown_of(body);
+            if (md == expected) continue;
+            std::size_t differs = 0;
+            while (differs < md.size() && differs < expected.size() && md[differs] == expected[differs]) ++differs;
+            const std::size_t from = expected.rfind('\n', differs == 0 ? 0 : differs - 1);
+            ADD_FAILURE() << "filler " << filler.name << ", markup " << markup << ": expected line\n"
+                          << expected.substr(from + 1, expected.find('\n', from + 1) - from - 1)
+                          << "\ngot\n" << md.substr(from + 1, md.find('\n', from + 1) - from - 1);
+        }
+    }
+}
+
 } // namespace
