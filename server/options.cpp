@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <thread>
 
+#include "shown_text.h"
+
 namespace twserve {
+
+using kq::convert::detail::shown;
 
 namespace {
 
@@ -142,20 +146,20 @@ std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode)
         return std::nullopt;
     }
     if (!parse_listen(listen, o)) {
-        usage_error("--listen: expected ADDR:PORT, got '" + listen + "'", exitCode);
+        usage_error("--listen: expected ADDR:PORT, got '" + shown(listen) + "'", exitCode);
         return std::nullopt;
     }
     const auto sizeOption = [&](const char* name, const std::string& text, auto& into, uint64_t least) {
         const auto value = parse_size(text);
         if (!value || *value < least)
             return usage_error(std::string(name) + ": expected a size such as 64K or 256M, got '" +
-                                   text + "'", exitCode);
+                                   shown(text) + "'", exitCode);
         into = static_cast<std::remove_reference_t<decltype(into)>>(*value);
         return true;
     };
     const auto secondsOption = [&](const char* name, const std::string& text, auto& into) {
         if (!parse_seconds(text, into))
-            return usage_error(std::string(name) + ": expected seconds, got '" + text + "'", exitCode);
+            return usage_error(std::string(name) + ": expected seconds, got '" + shown(text) + "'", exitCode);
         return true;
     };
     if (!sizeOption("--max-bytes", maxBytes, o.maxBytes, 1) ||

@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <optional>
 
+#include "shown_text.h"
+
 namespace twserve {
 
 namespace {
 
 using kq::convert::Format;
+using kq::convert::detail::shown;
 
 struct FormatInfo {
     std::string_view name;
@@ -107,26 +110,26 @@ bool parse_conversion_request(const QueryParameters& query, std::string_view acc
         if (key == "format") {
             format = format_named(lower(value));
             if (!format)
-                return fail(error, 400, "unknown format '" + value +
+                return fail(error, 400, "unknown format '" + shown(value) +
                                             "': expected text, html, json, markdown or raw");
         } else if (key == "codepage") {
             char* end = nullptr;
             const long cp = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end || !kq::convert::is_known_codepage(static_cast<int>(cp)))
-                return fail(error, 400, "unknown codepage '" + value + "': expected 437, 850 or 1252");
+                return fail(error, 400, "unknown codepage '" + shown(value) + "': expected 437, 850 or 1252");
             o.codepage = static_cast<int>(cp);
         } else if (key == "standalone" || key == "tables") {
             const auto flag = parse_bool(value);
-            if (!flag) return fail(error, 400, key + ": expected true or false, got '" + value + "'");
+            if (!flag) return fail(error, 400, key + ": expected true or false, got '" + shown(value) + "'");
             (key == "tables" ? o.tables : o.standalone) = *flag;
         } else if (key == "commands") {
             if (value != "drop" && value != "keep")
-                return fail(error, 400, "commands: expected drop or keep, got '" + value + "'");
+                return fail(error, 400, "commands: expected drop or keep, got '" + shown(value) + "'");
             o.commands = value == "keep" ? kq::convert::Commands::Keep : kq::convert::Commands::Drop;
         } else if (key == "title") {
             o.title = value;
         } else {
-            return fail(error, 400, "unknown parameter '" + key + "'");
+            return fail(error, 400, "unknown parameter '" + shown(key) + "'");
         }
     }
     if (!format) {

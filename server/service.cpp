@@ -15,6 +15,7 @@
 #include "conversion_job.h"
 #include "json_reply.h"
 #include "request_options.h"
+#include "shown_text.h"
 #include "token.h"
 
 namespace twserve {
@@ -273,7 +274,7 @@ int Service::first_call(MHD_Connection* connection, Request& r, const char* meth
         return reply(connection, r, 200, "{\"status\":\"ok\"}\n", "application/json");
     }
     const bool known = r.path == "/version" || r.path == "/status" || r.path == "/metrics" || r.path == "/convert";
-    if (!known) return reply_error(connection, r, 404, "no such resource: " + r.path);
+    if (!known) return reply_error(connection, r, 404, "no such resource: " + kq::convert::detail::shown(r.path));
     if (token_) {
         const char* authorization = header_of(connection, MHD_HTTP_HEADER_AUTHORIZATION);
         if (!authorization || !bearer_matches(authorization, *token_))

@@ -5,16 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "shown_text.h"
+
 namespace twconv {
 
-// `text` with newlines, tabs, other C0 controls and DEL written as \n, \t,
-// \xHH (a backslash stays as it is); longer than 200 bytes, its middle is
-// replaced by "...".
-std::string shown(std::string_view text);
-
-// A message line with its control characters escaped (not shortened: the
-// names in it are shortened where they are made).
-std::string shown_line(std::string_view text);
+using kq::convert::detail::shown;
+using kq::convert::detail::shown_line;
 
 // How messages and records name an input: "stdin" for "-", else shown(path).
 inline std::string input_name(const std::string& path) { return path == "-" ? "stdin" : shown(path); }

@@ -84,6 +84,20 @@ class BadRequests(unittest.TestCase):
                 self.assertEqual(harness.error_of(body)["status"], expected)
                 self.assert_good_request_works()
 
+    def test_names_and_values_from_the_request_are_shown_on_one_line(self):
+        cases = [
+            ("parameter name", b"/convert?col%0Aour=blue", "unknown parameter 'col\\nour'"),
+            ("parameter value", b"/convert?format=pd%0D%0Af", "unknown format 'pd\\x0d\\nf'"),
+            ("path", b"/conv%09ert", "no such resource: /conv\\tert"),
+            ("long value", b"/convert?format=" + b"x" * 3000, "unknown format '" + "x" * 98 + "..." + "x" * 98 + "'"),
+        ]
+        for name, target, shown in cases:
+            with self.subTest(name):
+                status, _, body = parse_response(self.server.raw(with_length(DOCUMENT, target), timeout=10))
+                self.assertIn(status, {400, 404})
+                self.assertTrue(harness.error_of(body)["error"].startswith(shown), harness.error_of(body)["error"])
+                self.assert_good_request_works()
+
     def test_rejected_by_the_http_library(self):
         for name, request, expected in self.LIBRARY_CASES:
             with self.subTest(name):

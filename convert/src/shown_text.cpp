@@ -1,8 +1,8 @@
-#include "messages.h"
+#include "shown_text.h"
 
 #include <fmt/format.h>
 
-namespace twconv {
+namespace kq::convert::detail {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::string shown(std::string_view text) {
     return out;
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail
