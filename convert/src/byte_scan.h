@@ -1,0 +1,53 @@
+// The few bytes of a text that need escaping, found sixteen at a time: a
+// block's bytes are compared with a set of values at once (vector types of
+// GCC and Clang), and the bytes that matched are visited in order.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace kq::convert::detail {
+
+using ByteBlock = uint8_t __attribute__((vector_size(16)));
+// What a comparison of blocks gives: all ones in each byte that matched.
+using ByteMatches = int8_t __attribute__((vector_size(16)));
+inline constexpr std::size_t kBlockBytes = sizeof(ByteBlock);
+
+inline ByteBlock load_block(const char* p) noexcept {
+    ByteBlock b;
+    std::memcpy(&b, p, sizeof b);
+    return b;
+}
+
+// Calls visit(k) for each byte k (0 to 15) that matched, in order.
+template <typename Visit>
+void for_each_match(ByteMatches matches, Visit&& visit) {
+    static_assert(std::endian::native == std::endian::little, "byte k of a block is byte k of its words");
+    constexpr uint64_t kTops = 0x8080808080808080u;
+    uint64_t words[2];
+    std::memcpy(words, &matches, sizeof words);
+    if ((words[0] | words[1]) == 0) [[likely]]
+        return;
+    for (std::size_t w = 0; w < 2; ++w)
+        for (uint64_t tops = words[w] & kTops; tops != 0; tops &= tops - 1)
+            visit(w * 8 + std::size_t(std::countr_zero(tops)) / 8);
+}
+
+// Calls visit(i) for each byte i of [p, p + n) whose block matches(block)
+// marks, in order. The last block, when short, is padded with `filler`, a
+// byte that never matches.
+template <typename Matches, typename Visit>
+void scan_bytes(const char* p, std::size_t n, char filler, Matches&& matches, Visit&& visit) {
+    std::size_t i = 0;
+    for (; i + kBlockBytes <= n; i += kBlockBytes)
+        for_each_match(matches(load_block(p + i)), [&](std::size_t k) { visit(i + k); });
+    if (i == n) return;
+    char last[kBlockBytes];
+    std::memset(last, filler, sizeof last);
+    std::memcpy(last, p + i, n - i);
+    for_each_match(matches(load_block(last)), [&](std::size_t k) { visit(i + k); });
+}
+
+} // namespace kq::convert::detail
