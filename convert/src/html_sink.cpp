@@ -79,10 +79,10 @@ constexpr std::array<Entity, 256> kEntities = [] {
 
 // The bytes that have an entity, and 0xC2, which begins a C1 control
 // (U+0080 to U+009F) when a byte up to 0x9F follows it.
-ByteMatches may_need_entity(ByteBlock b) {
+constexpr auto may_need_entity = [](ByteBlock b) -> ByteMatches {
     return ((b < 0x20) & (b != '\t') & (b != '\n')) | (b == '&') | (b == '<') | (b == '>') | (b == '"') |
            (b == 0x7F) | (b == 0xC2);
-}
+};
 
 // Runs of bytes that need no entity are appended whole; each control
 // becomes U+FFFD.
@@ -146,31 +146,46 @@ private:
     void layout_applied(std::string&, const Layout&, int, uint16_t) override {}
 
     void open_paragraph(std::string& out, const Paragraph& p) override {
-        // Paragraphs under one layout share their tag: it is made again only
-        // when the layout or the type size changed.
-        if (!tag_.made || !same_style(tag_.layout, p.layout) || tag_.size != p.size) {
-            const Layout& l = p.layout;
-            std::string& t = tag_.text;
-            t = "<p style=\"text-align:";
-            t += alignment_name(l.alignment);
-            auto property = [&t](const char* name, int32_t twips) {
-                if (twips == 0) return;
-                t += name;
-                append_points(t, twips);
-            };
-            property(";margin-left:", l.left);
-            property(";margin-right:", l.right);
-            property(";text-indent:", l.firstLine);
-            property(";line-height:", int32_t(l.spacing));
-            if (p.size != 0) font_size(t, ";font-size:", p.size);
-            t += '"';
-            tab_stops_attribute(t, l.tabs);
-            tag_.layout = l;
-            tag_.size = p.size;
-            tag_.made = true;
-        }
-        out += tag_.text;
+        out += tag(p);
         out += p.empty ? "><br>" : ">";
+    }
+    // Paragraphs under one layout share their tag, and a document goes back
+    // and forth between a few layouts: the tags made last are kept.
+    const std::string& tag(const Paragraph& p) {
+        auto shows = [&p](const ParagraphTag& t) { return t.size == p.size && same_style(t.layout, p.layout); };
+        if (lastTag_ < tags_.size() && shows(tags_[lastTag_])) [[likely]]
+            return tags_[lastTag_].text;
+        for (std::size_t i = 0; i < tags_.size(); ++i)
+            if (shows(tags_[i])) return tags_[lastTag_ = i].text;
+        if (tags_.size() < kKeptTags) {
+            lastTag_ = tags_.size();
+            tags_.emplace_back();
+        } else {
+            lastTag_ = replacedTag_;
+            replacedTag_ = (replacedTag_ + 1) % kKeptTags;
+        }
+        ParagraphTag& made = tags_[lastTag_];
+        make_tag(made.text, p);
+        made.layout = p.layout;
+        made.size = p.size;
+        return made.text;
+    }
+    static void make_tag(std::string& t, const Paragraph& p) {
+        const Layout& l = p.layout;
+        t = "<p style=\"text-align:";
+        t += alignment_name(l.alignment);
+        auto property = [&t](const char* name, int32_t twips) {
+            if (twips == 0) return;
+            t += name;
+            append_points(t, twips);
+        };
+        property(";margin-left:", l.left);
+        property(";margin-right:", l.right);
+        property(";text-indent:", l.firstLine);
+        property(";line-height:", int32_t(l.spacing));
+        if (p.size != 0) font_size(t, ";font-size:", p.size);
+        t += '"';
+        tab_stops_attribute(t, l.tabs);
     }
     void close_paragraph(std::string& out) override { out += "</p>\n"; }
 
@@ -259,9 +274,8 @@ private:
         return tags;
     }
 
-    // The opening tag of the last paragraph, up to its '>', and what it shows.
+    // A paragraph's opening tag, up to its '>', and what it shows.
     struct ParagraphTag {
-        bool made = false;
         Layout layout;
         uint16_t size = 0;
         std::string text;
@@ -279,7 +293,10 @@ private:
     bool standalone_;
     std::string title_;
     bool tables_;
-    ParagraphTag tag_;
+    static constexpr std::size_t kKeptTags = 32;
+    std::vector<ParagraphTag> tags_; // the last ones made, at most kKeptTags
+    std::size_t lastTag_ = 0;        // the last one used
+    std::size_t replacedTag_ = 0;    // the next to give way, once there are kKeptTags
     const std::vector<std::string> spanTags_ = span_tags(); // by attribute set, each with its '>'
     bool spanOpen_ = false;
     std::vector<int32_t> stopKinds_; // of the open table's layout

@@ -39,7 +39,9 @@ void escape_byte(std::string& out, char c) {
 
 bool escaped(char c) { return kEscapes[static_cast<unsigned char>(c)].size != 0; }
 
-ByteMatches may_need_escape(ByteBlock b) { return (b < 0x20) | (b == '"') | (b == '\\'); }
+constexpr auto may_need_escape = [](ByteBlock b) -> ByteMatches {
+    return (b < 0x20) | (b == '"') | (b == '\\');
+};
 
 // Length of the well-formed UTF-8 sequence at s[i], or 0.
 std::size_t sequence_length(std::string_view s, std::size_t i) {
