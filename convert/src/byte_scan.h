@@ -36,18 +36,26 @@ void for_each_match(ByteMatches matches, Visit&& visit) {
 }
 
 // Calls visit(i) for each byte i of [p, p + n) whose block matches(block)
-// marks, in order. The last block, when short, is padded with `filler`, a
-// byte that never matches.
+// marks, in order. Past the whole blocks, the last sixteen bytes are one
+// more block (its bytes already seen left out); a text shorter than a block
+// is padded with `filler`, a byte that never matches.
 template <typename Matches, typename Visit>
 void scan_bytes(const char* p, std::size_t n, char filler, Matches&& matches, Visit&& visit) {
     std::size_t i = 0;
     for (; i + kBlockBytes <= n; i += kBlockBytes)
         for_each_match(matches(load_block(p + i)), [&](std::size_t k) { visit(i + k); });
     if (i == n) return;
-    char last[kBlockBytes];
-    std::memset(last, filler, sizeof last);
-    std::memcpy(last, p + i, n - i);
-    for_each_match(matches(load_block(last)), [&](std::size_t k) { visit(i + k); });
+    if (n >= kBlockBytes) {
+        const std::size_t last = n - kBlockBytes;
+        for_each_match(matches(load_block(p + last)), [&](std::size_t k) {
+            if (last + k >= i) visit(last + k);
+        });
+        return;
+    }
+    char padded[kBlockBytes];
+    std::memset(padded, filler, sizeof padded);
+    std::memcpy(padded, p, n);
+    for_each_match(matches(load_block(padded)), visit);
 }
 
 } // namespace kq::convert::detail
