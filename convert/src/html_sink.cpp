@@ -3,12 +3,12 @@
 // as a <table class="tw-table"> with a cell per tab field, each aligned by
 // its tab stop's kind; the whole inside <div class="tw-document">, with -s
 // inside a page with a style sheet.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "byte_scan.h"
 #include "decimal_text.h"
+#include "layout_texts.h"
 #include "paragraph_model.h"
 #include "pipeline.h"
 #include "sinks.h"
@@ -145,34 +145,14 @@ private:
     }
     void layout_applied(std::string&, const Layout&, int, uint16_t) override {}
 
+    // Paragraphs under one layout share their tag, up to its '>'.
     void open_paragraph(std::string& out, const Paragraph& p) override {
-        out += tag(p);
+        out += tags_.get(p.layout, p.size, [&p](std::string& tag) { make_tag(tag, p); });
         out += p.empty ? "><br>" : ">";
-    }
-    // Paragraphs under one layout share their tag, and a document goes back
-    // and forth between a few layouts: the tags made last are kept.
-    const std::string& tag(const Paragraph& p) {
-        auto shows = [&p](const ParagraphTag& t) { return t.size == p.size && same_style(t.layout, p.layout); };
-        if (lastTag_ < tags_.size() && shows(tags_[lastTag_])) [[likely]]
-            return tags_[lastTag_].text;
-        for (std::size_t i = 0; i < tags_.size(); ++i)
-            if (shows(tags_[i])) return tags_[lastTag_ = i].text;
-        if (tags_.size() < kKeptTags) {
-            lastTag_ = tags_.size();
-            tags_.emplace_back();
-        } else {
-            lastTag_ = replacedTag_;
-            replacedTag_ = (replacedTag_ + 1) % kKeptTags;
-        }
-        ParagraphTag& made = tags_[lastTag_];
-        make_tag(made.text, p);
-        made.layout = p.layout;
-        made.size = p.size;
-        return made.text;
     }
     static void make_tag(std::string& t, const Paragraph& p) {
         const Layout& l = p.layout;
-        t = "<p style=\"text-align:";
+        t += "<p style=\"text-align:";
         t += alignment_name(l.alignment);
         auto property = [&t](const char* name, int32_t twips) {
             if (twips == 0) return;
@@ -274,29 +254,10 @@ private:
         return tags;
     }
 
-    // A paragraph's opening tag, up to its '>', and what it shows.
-    struct ParagraphTag {
-        Layout layout;
-        uint16_t size = 0;
-        std::string text;
-    };
-    // What a paragraph's tag shows of its layout is the same.
-    static bool same_style(const Layout& a, const Layout& b) {
-        auto same_stop = [](const SoTabStop& x, const SoTabStop& y) {
-            return x.kind == y.kind && x.alignChar == y.alignChar && x.position == y.position;
-        };
-        return a.alignment == b.alignment && a.left == b.left && a.right == b.right &&
-               a.firstLine == b.firstLine && a.spacing == b.spacing &&
-               std::equal(a.tabs.begin(), a.tabs.end(), b.tabs.begin(), b.tabs.end(), same_stop);
-    }
-
     bool standalone_;
     std::string title_;
     bool tables_;
-    static constexpr std::size_t kKeptTags = 32;
-    std::vector<ParagraphTag> tags_; // the last ones made, at most kKeptTags
-    std::size_t lastTag_ = 0;        // the last one used
-    std::size_t replacedTag_ = 0;    // the next to give way, once there are kKeptTags
+    LayoutTexts tags_; // of paragraphs
     const std::vector<std::string> spanTags_ = span_tags(); // by attribute set, each with its '>'
     bool spanOpen_ = false;
     std::vector<int32_t> stopKinds_; // of the open table's layout

@@ -9,6 +9,7 @@
 
 #include "decimal_text.h"
 #include "json_text.h"
+#include "layout_texts.h"
 #include "paragraph_model.h"
 #include "pipeline.h"
 #include "sinks.h"
@@ -61,6 +62,10 @@ private:
     void layout_applied(std::string& out, const Layout& l, int index, uint16_t size) override {
         begin_block(out, "layout");
         field(out, ",\"index\":", index);
+        // All after the index: the same for each application of a layout.
+        out += layouts_.get(l, size, [&](std::string& rest) { layout_fields(rest, l, size); });
+    }
+    static void layout_fields(std::string& out, const Layout& l, uint16_t size) {
         formatting(out, l);
         field(out, ",\"size\":", size);
         out += ",\"tabs\":[";
@@ -181,6 +186,7 @@ private:
     const bool blockLines_;
     std::optional<Head> head_; // of the last paragraph
     std::string headText_;
+    LayoutTexts layouts_; // layout blocks after their index
     const std::vector<std::string> runOpenings_ = run_openings(); // by attribute set
     int blocks_ = 0;
     int runs_ = 0;
