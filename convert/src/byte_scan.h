@@ -35,27 +35,27 @@ void for_each_match(ByteMatches matches, Visit&& visit) {
             visit(w * 8 + std::size_t(std::countr_zero(tops)) / 8);
 }
 
-// Calls visit(i) for each byte i of [p, p + n) whose block matches(block)
-// marks, in order. Past the whole blocks, the last sixteen bytes are one
-// more block (its bytes already seen left out); a text shorter than a block
-// is padded with `filler`, a byte that never matches.
-template <typename Matches, typename Visit>
-void scan_bytes(const char* p, std::size_t n, char filler, Matches&& matches, Visit&& visit) {
+// Calls visit(i) for each byte i of [p, p + n) that matches(block) marks
+// in its block, in order; past the whole blocks, the last sixteen bytes are
+// one more block (its bytes already seen left out). A text shorter than a
+// block is tested a byte at a time with matches_byte(byte), the same test:
+// a block put together from so few bytes would wait on its stores.
+template <typename Matches, typename MatchesByte, typename Visit>
+void scan_bytes(const char* p, std::size_t n, Matches&& matches, MatchesByte&& matches_byte, Visit&& visit) {
+    if (n < kBlockBytes) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (matches_byte(static_cast<unsigned char>(p[i]))) [[unlikely]]
+                visit(i);
+        return;
+    }
     std::size_t i = 0;
     for (; i + kBlockBytes <= n; i += kBlockBytes)
         for_each_match(matches(load_block(p + i)), [&](std::size_t k) { visit(i + k); });
     if (i == n) return;
-    if (n >= kBlockBytes) {
-        const std::size_t last = n - kBlockBytes;
-        for_each_match(matches(load_block(p + last)), [&](std::size_t k) {
-            if (last + k >= i) visit(last + k);
-        });
-        return;
-    }
-    char padded[kBlockBytes];
-    std::memset(padded, filler, sizeof padded);
-    std::memcpy(padded, p, n);
-    for_each_match(matches(load_block(padded)), visit);
+    const std::size_t last = n - kBlockBytes;
+    for_each_match(matches(load_block(p + last)), [&](std::size_t k) {
+        if (last + k >= i) visit(last + k);
+    });
 }
 
 } // namespace kq::convert::detail

@@ -84,12 +84,14 @@ constexpr auto may_need_entity = [](ByteBlock b) -> ByteMatches {
            (b == 0x7F) | (b == 0xC2);
 };
 
+constexpr auto may_need_entity_byte = [](unsigned char c) { return kEntities[c].size != 0 || c == 0xC2; };
+
 // Runs of bytes that need no entity are appended whole; each control
 // becomes U+FFFD.
 void escape(std::string& out, std::string_view s) {
     const char* const p = s.data();
     std::size_t run = 0; // the first byte not yet appended
-    scan_bytes(p, s.size(), 'a', may_need_entity, [&](std::size_t i) {
+    scan_bytes(p, s.size(), may_need_entity, may_need_entity_byte, [&](std::size_t i) {
         if (i < run) return; // the second byte of a C1 control
         if (p[i] == '\xC2') {
             if (i + 1 == s.size() || static_cast<unsigned char>(p[i + 1]) > 0x9F) return;
