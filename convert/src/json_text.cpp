@@ -37,13 +37,11 @@ void escape_byte(std::string& out, char c) {
     else out.append(e.text, e.size);
 }
 
-bool escaped(char c) { return kEscapes[static_cast<unsigned char>(c)].size != 0; }
+constexpr auto escaped = [](unsigned char c) { return kEscapes[c].size != 0; };
 
 constexpr auto may_need_escape = [](ByteBlock b) -> ByteMatches {
     return (b < 0x20) | (b == '"') | (b == '\\');
 };
-
-constexpr auto may_need_escape_byte = [](unsigned char c) { return kEscapes[c].size != 0; };
 
 // Length of the well-formed UTF-8 sequence at s[i], or 0.
 std::size_t sequence_length(std::string_view s, std::size_t i) {
@@ -65,7 +63,7 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
 void append_json_escaped(std::string& out, std::string_view s) {
     const char* const p = s.data();
     std::size_t run = 0; // the first byte not yet appended
-    scan_bytes(p, s.size(), may_need_escape, may_need_escape_byte, [&](std::size_t i) {
+    scan_bytes(p, s.size(), may_need_escape, escaped, [&](std::size_t i) {
         const Escape& e = kEscapes[static_cast<unsigned char>(p[i])];
         out.append(p + run, i - run);
         out.append(e.text, e.size);
