@@ -38,9 +38,15 @@ private:
         }
     }
 
+    // What comes before a block: a line end, after a comma in the object's
+    // list but the first.
+    void separate(std::string& out) {
+        const bool first = blocks_++ == 0;
+        if (!blockLines_) out += first ? "\n" : ",\n";
+        else if (!first) out += '\n';
+    }
     void begin_block(std::string& out, const char* type) {
-        if (blockLines_) out += blocks_++ == 0 ? "" : "\n";
-        else out += blocks_++ == 0 ? "\n" : ",\n";
+        separate(out);
         out += "{\"type\":\"";
         out += type;
         out += '"';
@@ -86,20 +92,20 @@ private:
         out += "]}";
     }
     void open_paragraph(std::string& out, const Paragraph& p) override {
-        // Paragraphs under one layout share all but their type: it is made
-        // again only when the layout index, its formatting or the type size
+        // Paragraphs under one layout share their opening: it is made again
+        // only when the layout index, its formatting or the type size
         // changed.
         const Layout& l = p.layout;
         const Head key{p.layoutIndex, l.alignment, l.left, l.right, l.firstLine, l.spacing, p.size};
         if (!head_ || !(*head_ == key)) {
             head_ = key;
-            headText_.clear();
+            headText_ = "{\"type\":\"paragraph\"";
             field(headText_, ",\"layout\":", p.layoutIndex);
             formatting(headText_, l);
             field(headText_, ",\"size\":", p.size);
             headText_ += ",\"runs\":[";
         }
-        begin_block(out, "paragraph");
+        separate(out);
         out += headText_;
         runs_ = 0;
     }
