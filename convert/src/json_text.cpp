@@ -76,7 +76,7 @@ void append_json_escaped_lossy(std::string& out, std::string_view s) {
     std::size_t run = 0, i = 0;
     while (i < s.size()) {
         const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80 && !escaped(s[i])) [[likely]] {
+        if (b < 0x80 && !escaped(b)) [[likely]] {
             ++i;
             continue;
         }
