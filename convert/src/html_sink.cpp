@@ -3,12 +3,12 @@
 // as a <table class="tw-table"> with a cell per tab field, each aligned by
 // its tab stop's kind; the whole inside <div class="tw-document">, with -s
 // inside a page with a style sheet.
-#include <algorithm>
+#include <array>
 #include <cstdint>
-#include <cstring>
 
-#include <fmt/format.h>
-
+#include "byte_scan.h"
+#include "decimal_text.h"
+#include "layout_texts.h"
 #include "paragraph_model.h"
 #include "pipeline.h"
 #include "sinks.h"
@@ -30,73 +30,82 @@ constexpr const char* kStyleSheet = R"(.tw-document p { margin: 0; white-space: 
 .tw-table td { white-space: pre-wrap; padding: 0 0.75em 0 0; vertical-align: top; }
 )";
 
-// Twips as points: at most two decimals, no trailing zeros.
-std::string points(int32_t twips) {
-    int64_t t = twips;
-    std::string sign = t < 0 ? "-" : "";
-    if (t < 0) t = -t;
-    int64_t hundredths = (t % 20) * 5;
-    if (hundredths == 0) return fmt::format("{}{}pt", sign, t / 20);
-    if (hundredths % 10 == 0) return fmt::format("{}{}.{}pt", sign, t / 20, hundredths / 10);
-    return fmt::format("{}{}.{:02}pt", sign, t / 20, hundredths);
-}
+constexpr AttributeSet kAttributeSets = AttributeSet{1} << std::size(kAttributes);
 
 constexpr const char* kReplacement = "\uFFFD";
 
-// What stands for a byte that HTML text cannot hold as itself, or nullptr:
-// an entity for the markup characters, U+FFFD for the C0 controls other
-// than tab and line feed and for DEL.
-const char* entity(char c) {
-    switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    case '\t':
-    case '\n': return nullptr;
-    case '\x7F': return kReplacement;
-    default: return static_cast<unsigned char>(c) < 0x20 ? kReplacement : nullptr;
+// Twips as points: at most two decimals, no trailing zeros.
+void append_points(std::string& out, int32_t twips) {
+    int64_t t = twips;
+    if (t < 0) {
+        out += '-';
+        t = -t;
     }
+    append_decimal(out, t / 20);
+    const int64_t hundredths = (t % 20) * 5;
+    if (hundredths != 0) {
+        out += '.';
+        out += char('0' + hundredths / 10);
+        if (hundredths % 10 != 0) out += char('0' + hundredths % 10);
+    }
+    out += "pt";
 }
 
-// A C1 control (U+0080 to U+009F) in UTF-8: 0xC2 and a byte 0x80 to 0x9F.
-bool c1_control(std::string_view s, std::size_t i) {
-    return s[i] == '\xC2' && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F;
-}
+// What stands for a byte that HTML text cannot hold as itself (size 0 for
+// none): an entity for the markup characters, U+FFFD for the C0 controls
+// other than tab and line feed and for DEL.
+struct Entity {
+    uint8_t size;
+    char text[7];
+};
+constexpr std::array<Entity, 256> kEntities = [] {
+    std::array<Entity, 256> t{};
+    auto set = [&t](unsigned char c, const char* text) {
+        Entity& e = t[c];
+        while (text[e.size] != '\0') {
+            e.text[e.size] = text[e.size];
+            ++e.size;
+        }
+    };
+    for (unsigned char c = 0; c < 0x20; ++c)
+        if (c != '\t' && c != '\n') set(c, kReplacement);
+    set(0x7F, kReplacement);
+    set('&', "&amp;");
+    set('<', "&lt;");
+    set('>', "&gt;");
+    set('"', "&quot;");
+    return t;
+}();
 
-// False only when none of the eight bytes at p can need what entity() or
-// c1_control() give: no markup character, no byte below 0x20, no DEL, no
-// 0xC2.
-bool may_need_entity(const char* p) {
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    auto below = [](uint64_t v, uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
-    auto has = [w, below](unsigned char c) { return below(w ^ (kOnes * c), 1); };
-    return (below(w, 0x20) | has('&') | has('<') | has('>') | has('"') | has(0x7F) | has(0xC2)) != 0;
-}
+// The bytes that have an entity, and 0xC2, which begins a C1 control
+// (U+0080 to U+009F) when a byte up to 0x9F follows it.
+constexpr auto may_need_entity = [](ByteBlock b) -> ByteMatches {
+    return ((b < 0x20) & (b != '\t') & (b != '\n')) | (b == '&') | (b == '<') | (b == '>') | (b == '"') |
+           (b == 0x7F) | (b == 0xC2);
+};
 
-// Runs of bytes that need no entity are appended whole (found eight bytes
-// at a time); each control becomes U+FFFD.
+constexpr auto may_need_entity_byte = [](unsigned char c) { return kEntities[c].size != 0 || c == 0xC2; };
+
+// Runs of bytes that need no entity are appended whole; each control
+// becomes U+FFFD.
 void escape(std::string& out, std::string_view s) {
-    std::size_t run = 0, i = 0;
-    while (i < s.size()) {
-        if (i + 8 <= s.size() && !may_need_entity(s.data() + i)) {
-            i += 8;
-            continue;
+    const char* const p = s.data();
+    std::size_t run = 0; // the first byte not yet appended
+    scan_bytes(p, s.size(), may_need_entity, may_need_entity_byte, [&](std::size_t i) {
+        if (i < run) return; // the second byte of a C1 control
+        if (p[i] == '\xC2') {
+            if (i + 1 == s.size() || static_cast<unsigned char>(p[i + 1]) > 0x9F) return;
+            out.append(p + run, i - run);
+            out += kReplacement;
+            run = i + 2;
+            return;
         }
-        for (const std::size_t end = std::min(i + 8, s.size()); i < end; ++i) {
-            const char* e = entity(s[i]);
-            const bool c1 = e == nullptr && c1_control(s, i);
-            if (e == nullptr && !c1) [[likely]]
-                continue;
-            out.append(s.data() + run, i - run);
-            out += c1 ? kReplacement : e;
-            i += c1;
-            run = i + 1;
-        }
-    }
-    out.append(s.data() + run, s.size() - run);
+        const Entity& e = kEntities[static_cast<unsigned char>(p[i])];
+        out.append(p + run, i - run);
+        out.append(e.text, e.size);
+        run = i + 1;
+    });
+    out.append(p + run, s.size() - run);
 }
 
 // The tab stops as a data-tab-stops attribute: kind (decimal with its
@@ -109,7 +118,8 @@ void tab_stops_attribute(std::string& out, const std::vector<SoTabStop>& tabs) {
         if (i != 0) out += ' ';
         out += tab_kind_name(t.kind);
         if (t.kind == 4) out += t.alignChar == ',' ? "-comma" : "-point";
-        out += ':' + points(t.position);
+        out += ':';
+        append_points(out, t.position);
     }
     out += '"';
 }
@@ -137,27 +147,27 @@ private:
     }
     void layout_applied(std::string&, const Layout&, int, uint16_t) override {}
 
+    // Paragraphs under one layout share their tag, up to its '>'.
     void open_paragraph(std::string& out, const Paragraph& p) override {
-        // Paragraphs under one layout share their tag: it is made again only
-        // when the layout or the type size changed.
-        if (!tag_.made || !same_style(tag_.layout, p.layout) || tag_.size != p.size) {
-            const Layout& l = p.layout;
-            std::string& t = tag_.text;
-            t = "<p style=\"text-align:";
-            t += alignment_name(l.alignment);
-            if (l.left != 0) t += ";margin-left:" + points(l.left);
-            if (l.right != 0) t += ";margin-right:" + points(l.right);
-            if (l.firstLine != 0) t += ";text-indent:" + points(l.firstLine);
-            if (l.spacing != 0) t += ";line-height:" + points(int32_t(l.spacing));
-            if (p.size != 0) t += fmt::format(";font-size:{}pt", p.size);
-            t += '"';
-            tab_stops_attribute(t, l.tabs);
-            tag_.layout = l;
-            tag_.size = p.size;
-            tag_.made = true;
-        }
-        out += tag_.text;
+        out += tags_.get(p.layout, p.size, [&p](std::string& tag) { make_tag(tag, p); });
         out += p.empty ? "><br>" : ">";
+    }
+    static void make_tag(std::string& t, const Paragraph& p) {
+        const Layout& l = p.layout;
+        t += "<p style=\"text-align:";
+        t += alignment_name(l.alignment);
+        auto property = [&t](const char* name, int32_t twips) {
+            if (twips == 0) return;
+            t += name;
+            append_points(t, twips);
+        };
+        property(";margin-left:", l.left);
+        property(";margin-right:", l.right);
+        property(";text-indent:", l.firstLine);
+        property(";line-height:", int32_t(l.spacing));
+        if (p.size != 0) font_size(t, ";font-size:", p.size);
+        t += '"';
+        tab_stops_attribute(t, l.tabs);
     }
     void close_paragraph(std::string& out) override { out += "</p>\n"; }
 
@@ -169,9 +179,13 @@ private:
     bool tables() const override { return tables_; }
     void open_table(std::string& out, const Paragraph& first, std::size_t) override {
         const Layout& l = first.layout;
-        out += "<table class=\"tw-table\" style=\"margin-left:" + points(l.left);
-        if (l.spacing != 0) out += ";line-height:" + points(int32_t(l.spacing));
-        if (first.size != 0) out += fmt::format(";font-size:{}pt", first.size);
+        out += "<table class=\"tw-table\" style=\"margin-left:";
+        append_points(out, l.left);
+        if (l.spacing != 0) {
+            out += ";line-height:";
+            append_points(out, int32_t(l.spacing));
+        }
+        if (first.size != 0) font_size(out, ";font-size:", first.size);
         out += '"';
         tab_stops_attribute(out, l.tabs);
         out += ">\n";
@@ -198,20 +212,14 @@ private:
     void open_run(std::string& out, const Run& run) override {
         spanOpen_ = run.attributes != 0 || run.sizeDiffers;
         if (!spanOpen_) return;
-        out += "<span";
-        if (run.attributes != 0) {
-            out += " class=\"";
-            bool first = true;
-            for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
-                if ((run.attributes & (AttributeSet{1} << i)) == 0) continue;
-                if (!first) out += ' ';
-                out += kAttributes[i].cssClass;
-                first = false;
-            }
-            out += '"';
+        const std::string& tag = spanTags_[run.attributes];
+        if (!run.sizeDiffers || run.size == 0) {
+            out += tag;
+            return;
         }
-        if (run.sizeDiffers && run.size != 0) out += fmt::format(" style=\"font-size:{}pt\"", run.size);
-        out += '>';
+        out.append(tag, 0, tag.size() - 1);
+        font_size(out, " style=\"font-size:", run.size);
+        out += "\">";
     }
     void close_run(std::string& out) override {
         if (spanOpen_) out += "</span>";
@@ -220,27 +228,39 @@ private:
     void text(std::string& out, std::string_view utf8) override { escape(out, utf8); }
     void page_break(std::string& out) override { out += "<hr class=\"tw-page\">\n"; }
 
-    // The opening tag of the last paragraph, up to its '>', and what it shows.
-    struct ParagraphTag {
-        bool made = false;
-        Layout layout;
-        uint16_t size = 0;
-        std::string text;
-    };
-    // What a paragraph's tag shows of its layout is the same.
-    static bool same_style(const Layout& a, const Layout& b) {
-        auto same_stop = [](const SoTabStop& x, const SoTabStop& y) {
-            return x.kind == y.kind && x.alignChar == y.alignChar && x.position == y.position;
-        };
-        return a.alignment == b.alignment && a.left == b.left && a.right == b.right &&
-               a.firstLine == b.firstLine && a.spacing == b.spacing &&
-               std::equal(a.tabs.begin(), a.tabs.end(), b.tabs.begin(), b.tabs.end(), same_stop);
+    static void font_size(std::string& out, const char* property, uint16_t points) {
+        out += property;
+        append_decimal(out, points);
+        out += "pt";
+    }
+
+    // The opening span of each set of attributes: "<span", the classes of
+    // the attributes that are on, '>'.
+    static std::vector<std::string> span_tags() {
+        std::vector<std::string> tags;
+        for (AttributeSet set = 0; set < kAttributeSets; ++set) {
+            std::string& tag = tags.emplace_back("<span");
+            if (set != 0) {
+                tag += " class=\"";
+                bool first = true;
+                for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
+                    if ((set & (AttributeSet{1} << i)) == 0) continue;
+                    if (!first) tag += ' ';
+                    tag += kAttributes[i].cssClass;
+                    first = false;
+                }
+                tag += '"';
+            }
+            tag += '>';
+        }
+        return tags;
     }
 
     bool standalone_;
     std::string title_;
     bool tables_;
-    ParagraphTag tag_;
+    LayoutTexts tags_; // of paragraphs
+    const std::vector<std::string> spanTags_ = span_tags(); // by attribute set, each with its '>'
     bool spanOpen_ = false;
     std::vector<int32_t> stopKinds_; // of the open table's layout
     std::size_t cell_ = 0;           // tab fields of the row so far, less one

@@ -5,10 +5,11 @@
 // blocks: the same blocks one a line without the enclosing object, and a
 // last line {"type":"metadata",...} with the metadata's fields.
 #include <optional>
+#include <string_view>
 
-#include <fmt/format.h>
-
+#include "decimal_text.h"
 #include "json_text.h"
+#include "layout_texts.h"
 #include "paragraph_model.h"
 #include "pipeline.h"
 #include "sinks.h"
@@ -16,6 +17,8 @@
 namespace kq::convert::detail {
 
 namespace {
+
+constexpr AttributeSet kAttributeSets = AttributeSet{1} << std::size(kAttributes);
 
 class JsonSink final : public ParagraphModel {
 public:
@@ -35,67 +38,90 @@ private:
         }
     }
 
+    // What comes before a block: a line end, after a comma in the object's
+    // list but the first.
+    void separate(std::string& out) {
+        const bool first = blocks_++ == 0;
+        if (!blockLines_) out += first ? "\n" : ",\n";
+        else if (!first) out += '\n';
+    }
     void begin_block(std::string& out, const char* type) {
-        if (blockLines_) out += blocks_++ == 0 ? "" : "\n";
-        else out += blocks_++ == 0 ? "\n" : ",\n";
+        separate(out);
         out += "{\"type\":\"";
         out += type;
         out += '"';
     }
+    // ,"name":value
+    static void field(std::string& out, const char* name, int64_t value) {
+        out += name;
+        append_decimal(out, value);
+    }
     static void formatting(std::string& out, const Layout& l) {
-        out += fmt::format(",\"align\":\"{}\",\"indent\":{{\"left\":{},\"right\":{},\"first\":{}}}"
-                           ",\"spacing\":{}",
-                           alignment_name(l.alignment), l.left, l.right, l.firstLine, l.spacing);
+        out += ",\"align\":\"";
+        out += alignment_name(l.alignment);
+        field(out, "\",\"indent\":{\"left\":", l.left);
+        field(out, ",\"right\":", l.right);
+        field(out, ",\"first\":", l.firstLine);
+        field(out, "},\"spacing\":", l.spacing);
     }
 
     void layout_applied(std::string& out, const Layout& l, int index, uint16_t size) override {
         begin_block(out, "layout");
-        out += fmt::format(",\"index\":{}", index);
+        field(out, ",\"index\":", index);
+        // All after the index: the same for each application of a layout.
+        out += layouts_.get(l, size, [&](std::string& rest) { layout_fields(rest, l, size); });
+    }
+    static void layout_fields(std::string& out, const Layout& l, uint16_t size) {
         formatting(out, l);
-        out += fmt::format(",\"size\":{},\"tabs\":[", size);
+        field(out, ",\"size\":", size);
+        out += ",\"tabs\":[";
         for (std::size_t i = 0; i < l.tabs.size(); ++i) {
             const SoTabStop& t = l.tabs[i];
-            out += i == 0 ? "{" : ",{";
-            out += fmt::format("\"kind\":\"{}\"", tab_kind_name(t.kind));
-            if (t.kind == 4) out += ",\"char\":" + json_string(std::string(1, char(t.alignChar)));
-            out += fmt::format(",\"position\":{}}}", t.position);
+            out += i == 0 ? "{\"kind\":\"" : ",{\"kind\":\"";
+            out += tab_kind_name(t.kind);
+            out += '"';
+            if (t.kind == 4) {
+                const char c = char(t.alignChar);
+                out += ",\"char\":\"";
+                append_json_escaped_lossy(out, {&c, 1});
+                out += '"';
+            }
+            field(out, ",\"position\":", t.position);
+            out += '}';
         }
         out += "]}";
     }
     void open_paragraph(std::string& out, const Paragraph& p) override {
-        // Paragraphs under one layout share all but their type: it is made
-        // again only when the layout index, its formatting or the type size
+        // Paragraphs under one layout share their opening: it is made again
+        // only when the layout index, its formatting or the type size
         // changed.
         const Layout& l = p.layout;
         const Head key{p.layoutIndex, l.alignment, l.left, l.right, l.firstLine, l.spacing, p.size};
         if (!head_ || !(*head_ == key)) {
             head_ = key;
-            headText_ = fmt::format(",\"layout\":{}", p.layoutIndex);
+            headText_ = "{\"type\":\"paragraph\"";
+            field(headText_, ",\"layout\":", p.layoutIndex);
             formatting(headText_, l);
-            headText_ += fmt::format(",\"size\":{},\"runs\":[", p.size);
+            field(headText_, ",\"size\":", p.size);
+            headText_ += ",\"runs\":[";
         }
-        begin_block(out, "paragraph");
+        separate(out);
         out += headText_;
         runs_ = 0;
     }
     void close_paragraph(std::string& out) override { out += "]}"; }
 
     void open_run(std::string& out, const Run& run) override {
-        out += runs_++ == 0 ? "{" : ",{";
-        if (run.attributes != 0) {
-            out += "\"attrs\":[";
-            bool first = true;
-            for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
-                if ((run.attributes & (AttributeSet{1} << i)) == 0) continue;
-                out += first ? "\"" : ",\"";
-                out += kAttributes[i].name;
-                out += '"';
-                first = false;
-            }
-            out += "],";
+        if (runs_++ != 0) out += ',';
+        const std::string& opening = runOpenings_[run.attributes];
+        if (!run.sizeDiffers) {
+            out += opening;
+            return;
         }
-        if (run.sizeDiffers) out += fmt::format("\"size\":{},", run.size);
-        out += "\"text\":\"";
+        out.append(opening, 0, opening.size() - kText.size());
+        field(out, "\"size\":", run.size);
+        out += ',';
+        out += kText;
     }
     void close_run(std::string& out) override { out += "\"}"; }
     void text(std::string& out, std::string_view utf8) override { append_json_escaped(out, utf8); }
@@ -105,18 +131,53 @@ private:
     }
     void command_line(std::string& out, const CommandLine& c) override {
         begin_block(out, "command");
-        out += fmt::format(",\"kind\":\"{}\",\"text\":\"", command_kind_name(c.kind));
+        out += ",\"kind\":\"";
+        out += command_kind_name(c.kind);
+        out += "\",\"text\":\"";
         append_json_escaped(out, c.text);
         out += '"';
         const bool headOrFoot = c.kind == CommandKind::Header || c.kind == CommandKind::Footer;
-        if (c.kind == CommandKind::Layout || headOrFoot)
-            out += c.number ? fmt::format(",\"number\":{}", *c.number) : std::string(",\"number\":null");
+        if (c.kind == CommandKind::Layout || headOrFoot) {
+            if (c.number) field(out, ",\"number\":", *c.number);
+            else out += ",\"number\":null";
+        }
         if (headOrFoot) {
-            out += ",\"placement\":" + json_string(c.placement);
-            out += c.align != 0 ? fmt::format(",\"align\":\"{}\"", alignment_name(c.align))
-                                : std::string(",\"align\":null");
+            out += ",\"placement\":\"";
+            append_json_escaped_lossy(out, c.placement);
+            out += '"';
+            if (c.align != 0) {
+                out += ",\"align\":\"";
+                out += alignment_name(c.align);
+                out += '"';
+            } else {
+                out += ",\"align\":null";
+            }
         }
         out += '}';
+    }
+
+    static constexpr std::string_view kText = "\"text\":\"";
+    // The opening of a run of each set of attributes: '{', the names of the
+    // attributes that are on, the text's name and opening quote.
+    static std::vector<std::string> run_openings() {
+        std::vector<std::string> openings;
+        for (AttributeSet set = 0; set < kAttributeSets; ++set) {
+            std::string& opening = openings.emplace_back("{");
+            if (set != 0) {
+                opening += "\"attrs\":[";
+                bool first = true;
+                for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
+                    if ((set & (AttributeSet{1} << i)) == 0) continue;
+                    opening += first ? "\"" : ",\"";
+                    opening += kAttributes[i].name;
+                    opening += '"';
+                    first = false;
+                }
+                opening += "],";
+            }
+            opening += kText;
+        }
+        return openings;
     }
 
     // What a paragraph block shows after its type.
@@ -131,6 +192,8 @@ private:
     const bool blockLines_;
     std::optional<Head> head_; // of the last paragraph
     std::string headText_;
+    LayoutTexts layouts_; // layout blocks after their index
+    const std::vector<std::string> runOpenings_ = run_openings(); // by attribute set
     int blocks_ = 0;
     int runs_ = 0;
 };

@@ -1,51 +1,47 @@
 #include "json_text.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
-#include <fmt/format.h>
+#include "byte_scan.h"
 
 namespace kq::convert::detail {
 
 namespace {
 
-void escape_byte(std::string& out, char c) {
-    switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\t': out += "\\t"; break;
-    case '\r': out += "\\r"; break;
-    case '\f': out += "\\f"; break;
-    case '\b': out += "\\b"; break;
-    default:
-        if (static_cast<unsigned char>(c) < 0x20) out += fmt::format("\\u{:04x}", int(c));
-        else out += c;
-    }
-}
-
-// The bytes a JSON string cannot hold as themselves: '"', '\\' and the
-// controls below 0x20.
-constexpr std::array<bool, 256> kEscaped = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 0x20; ++c) t[std::size_t(c)] = true;
-    t['"'] = t['\\'] = true;
+// What stands for each byte in a JSON string (size 0: the byte itself):
+// '"', '\\' and the controls below 0x20 escaped, the usual ones by letter.
+struct Escape {
+    uint8_t size;
+    char text[7];
+};
+constexpr std::array<Escape, 256> kEscapes = [] {
+    std::array<Escape, 256> t{};
+    constexpr char kHex[] = "0123456789abcdef";
+    for (std::size_t c = 0; c < 0x20; ++c)
+        t[c] = {6, {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]}};
+    auto letter = [&t](unsigned char c, char l) { t[c] = {2, {'\\', l}}; };
+    letter('"', '"');
+    letter('\\', '\\');
+    letter('\n', 'n');
+    letter('\t', 't');
+    letter('\r', 'r');
+    letter('\f', 'f');
+    letter('\b', 'b');
     return t;
 }();
 
-bool escaped(char c) { return kEscaped[static_cast<unsigned char>(c)]; }
-
-// False only when none of the eight bytes at p needs an escape: no byte
-// below 0x20, none equal to '"' or '\\'.
-bool may_need_escape(const char* p) {
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    auto below = [](uint64_t v, uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
-    return (below(w, 0x20) | below(w ^ (kOnes * '"'), 1) | below(w ^ (kOnes * '\\'), 1)) != 0;
+void escape_byte(std::string& out, char c) {
+    const Escape& e = kEscapes[static_cast<unsigned char>(c)];
+    if (e.size == 0) out += c;
+    else out.append(e.text, e.size);
 }
+
+constexpr auto escaped = [](unsigned char c) { return kEscapes[c].size != 0; };
+
+constexpr auto may_need_escape = [](ByteBlock b) -> ByteMatches {
+    return (b < 0x20) | (b == '"') | (b == '\\');
+};
 
 // Length of the well-formed UTF-8 sequence at s[i], or 0.
 std::size_t sequence_length(std::string_view s, std::size_t i) {
@@ -63,30 +59,24 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
 
 } // namespace
 
-// Runs of bytes that need no escape are appended whole; they are found
-// eight bytes at a time.
+// Runs of bytes that need no escape are appended whole.
 void append_json_escaped(std::string& out, std::string_view s) {
-    std::size_t run = 0, i = 0;
-    while (i < s.size()) {
-        if (i + 8 <= s.size() && !may_need_escape(s.data() + i)) {
-            i += 8;
-            continue;
-        }
-        for (const std::size_t end = std::min(i + 8, s.size()); i < end; ++i) {
-            if (!escaped(s[i])) continue;
-            out.append(s.data() + run, i - run);
-            escape_byte(out, s[i]);
-            run = i + 1;
-        }
-    }
-    out.append(s.data() + run, s.size() - run);
+    const char* const p = s.data();
+    std::size_t run = 0; // the first byte not yet appended
+    scan_bytes(p, s.size(), may_need_escape, escaped, [&](std::size_t i) {
+        const Escape& e = kEscapes[static_cast<unsigned char>(p[i])];
+        out.append(p + run, i - run);
+        out.append(e.text, e.size);
+        run = i + 1;
+    });
+    out.append(p + run, s.size() - run);
 }
 
 void append_json_escaped_lossy(std::string& out, std::string_view s) {
     std::size_t run = 0, i = 0;
     while (i < s.size()) {
         const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80 && !escaped(s[i])) [[likely]] {
+        if (b < 0x80 && !escaped(b)) [[likely]] {
             ++i;
             continue;
         }
