@@ -91,7 +91,7 @@ def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Option
         raise ValueError(f"jobs must be a positive int, not {jobs!r}")
     options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout,
                        title)
-    return _convert_all(iter(sources), options, jobs, ordered, on_error == "raise")
+    return _convert_all(iter(sources), options, jobs, ordered, on_error == "raise", standalone)
 
 
 def _available_cores() -> int:
@@ -102,7 +102,7 @@ def _available_cores() -> int:
 
 
 def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: int, ordered: bool,
-                 raise_errors: bool) -> Iterator[Result]:
+                 raise_errors: bool, titled: bool) -> Iterator[Result]:
     format = options.format
     pool = _native.Pool(options, jobs)
     window = 8 * jobs                     # sources submitted and not yet yielded, at most
@@ -123,7 +123,9 @@ def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: in
                     break
                 prepared = prepare(source)
                 pending[submitted] = prepared
-                batch.append((submitted, prepared.kind, prepared.payload, prepared.name, prepared.title))
+                # Only a standalone page has a title.
+                title = prepared.title if titled else ""
+                batch.append((submitted, prepared.kind, prepared.payload, prepared.name, title))
                 submitted += 1
             if batch:
                 pool.submit(batch)

@@ -31,6 +31,8 @@ def prepare(source: Source) -> Prepared:
     descriptor, a BytesIO through its buffer), from its current position
     to its end, else its remaining bytes are read first.
     """
+    if type(source) is str:  # the usual source of a batch, taken first
+        return Prepared("path", os.fsencode(source), "", source, None)
     if isinstance(source, (str, os.PathLike)):
         path = os.fspath(source)
         return Prepared("path", os.fsencode(path), "", os.fsdecode(path), None)
