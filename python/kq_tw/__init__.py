@@ -81,7 +81,7 @@ def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Option
     A source that fails gives a Result with ``ok`` False and ``error`` set
     (``on_error="record"``), or raises its error when it is reached
     (``on_error="raise"``; the pool stops). ``sources`` is taken lazily,
-    eight per thread ahead; the other arguments are those of convert().
+    sixteen per thread ahead; the other arguments are those of convert().
     """
     if on_error not in ("record", "raise"):
         raise ValueError(f"on_error must be 'record' or 'raise', not {on_error!r}")
@@ -105,7 +105,7 @@ def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: in
                  raise_errors: bool, titled: bool) -> Iterator[Result]:
     format = options.format
     pool = _native.Pool(options, jobs)
-    window = 8 * jobs                     # sources submitted and not yet yielded, at most
+    window = 16 * jobs                    # sources submitted and not yet yielded, at most
     pending: Dict[int, Any] = {}          # index -> Prepared, until its result is yielded
     finished: Dict[int, Result] = {}      # done out of order, waiting for their turn
     submitted = 0

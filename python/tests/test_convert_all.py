@@ -80,7 +80,7 @@ def test_sources_are_taken_lazily_and_an_abandoned_run_stops():
 
     results = kq_tw.convert_all(sources(), jobs=2)
     assert next(results).ok
-    assert len(taken) <= 2 * 8 + 1, "no more than a window of sources ahead"
+    assert len(taken) <= 2 * 16 + 1, "no more than a window of sources ahead"
     results.close()
 
 
