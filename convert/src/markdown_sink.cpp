@@ -41,6 +41,16 @@ private:
         line_.add(attributes_, utf8);
         if (!inRow_ && line_.bytes() >= kLinePart) write_part(out, false);
     }
+    bool whole_paragraph(std::string& out, const Paragraph&, std::string_view text,
+                         std::span<const HeldRun> runs) override {
+        // Under kLinePart: it is one part.
+        line_.hold(text);
+        for (const HeldRun& run : runs) line_.mark(run.end, run.run.attributes);
+        separate(out);
+        line_.write(out);
+        out += '\n';
+        return true;
+    }
     void page_break(std::string& out) override {
         separate(out);
         out += "---\n";

@@ -61,8 +61,7 @@ bool separates(char c) {
 void MarkdownLine::add(AttributeSet attributes, std::string_view utf8) {
     if (utf8.empty()) return;
     text_.append(utf8);
-    if (!runs_.empty() && runs_.back().attributes == attributes) runs_.back().end = text_.size();
-    else runs_.push_back({text_.size(), attributes});
+    mark(text_.size(), attributes);
 }
 
 // The attributes each character shows: a space those of the nearest other
@@ -79,10 +78,10 @@ void MarkdownLine::make_tokens() const {
     AttributeSet left = 0; // the attributes of the last one
     for (const Run& run : runs_) {
         std::size_t first = begin;
-        for (std::size_t n; first < run.end && (n = space_from(text_, first, run.end)) != 0;) first += n;
+        for (std::size_t n; first < run.end && (n = space_from(line_, first, run.end)) != 0;) first += n;
         if (first < run.end) {
             std::size_t last = run.end;
-            for (std::size_t n; (n = space_before(text_, first, last)) != 0;) last -= n;
+            for (std::size_t n; (n = space_before(line_, first, last)) != 0;) last -= n;
             extend(first, seen ? left & run.attributes : 0);
             extend(last, run.attributes);
             seen = true;
@@ -90,7 +89,7 @@ void MarkdownLine::make_tokens() const {
         }
         begin = run.end;
     }
-    extend(text_.size(), 0);
+    extend(line_.size(), 0);
     open_only(0);
 }
 
@@ -145,20 +144,21 @@ void MarkdownLine::choose_delimiters(bool atStart, bool atEnd) const {
         if (kMarkup[tokens[t].attribute].delimiter.empty()) continue;
         const bool before = o == 0 ? atStart
                                    : tokens[o - 1].kind == Token::Text &&
-                                         separates(text_[tokens[o - 1].end - 1]);
+                                         separates(line_[tokens[o - 1].end - 1]);
         const bool after = t + 1 == tokens.size()
                                ? atEnd
                                : tokens[t + 1].kind == Token::Text &&
-                                     separates(text_[tokens[t + 1].begin]);
+                                     separates(line_[tokens[t + 1].begin]);
         tokens[o].tags = tokens[t].tags = !(before && after);
     }
 }
 
 void MarkdownLine::write(std::string& out, bool atStart, bool atEnd, bool inCell) const {
-    const MarkdownEscaper escaper(text_, atStart && !inCell);
+    if (!held_) line_ = text_;
+    const MarkdownEscaper escaper(line_, atStart && !inCell);
     // Without attributes, there is no markup to place.
     if (runs_.size() <= 1 && (runs_.empty() || runs_[0].attributes == 0))
-        return escaper.append(out, 0, text_.size());
+        return escaper.append(out, 0, line_.size());
     make_tokens();
     choose_delimiters(atStart, atEnd);
     for (const Token& token : scratch_.tokens) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,12 @@ protected:
         bool sizeDiffers; // from the paragraph's
     };
 
+    // A run's text in a held paragraph: up to `end`, from the last one's.
+    struct HeldRun {
+        Run run;
+        std::size_t end;
+    };
+
     // The renderer: each appends to `out`.
     virtual void begin_document(std::string& out) = 0;
     virtual void end_document(std::string& out, const Metadata& metadata) = 0;
@@ -105,6 +112,15 @@ protected:
     // UTF-8 text of a run, to be escaped.
     virtual void text(std::string& out, std::string_view utf8) = 0;
     virtual void page_break(std::string& out) = 0;
+    // A paragraph outside a table whose content was held, all at once: its
+    // text and its runs over it, in order. true: the renderer wrote it;
+    // false (by default): it comes as open_paragraph, the runs and
+    // close_paragraph.
+    virtual bool whole_paragraph(std::string& out, const Paragraph& p, std::string_view text,
+                                 std::span<const HeldRun> runs) {
+        (void)out, (void)p, (void)text, (void)runs;
+        return false;
+    }
     // A command line that the renderer left out of the text; by default it
     // shows nowhere.
     virtual void command_line(std::string& out, const CommandLine& command) { (void)out, (void)command; }
@@ -128,10 +144,7 @@ private:
 
     // A paragraph's content until it ends: its runs over one text.
     struct HeldLine {
-        struct Piece {
-            Run run;
-            std::size_t end; // of its text in `text`; the last piece's is `used`
-        };
+        using Piece = HeldRun; // the last piece's end is `used`
         // Room for the held content and one more character's four bytes.
         std::unique_ptr<char[]> text{new char[kHeldContent + 8]};
         std::size_t used = 0;
