@@ -44,7 +44,7 @@ Bytes in_range(Bytes v, unsigned char low, unsigned char high) {
     return static_cast<Bytes>(static_cast<Bytes>(v - low) <= static_cast<unsigned char>(high - low));
 }
 // Bit i for each byte i of the block that is all ones.
-uint32_t bits_of(Bytes hit) {
+[[gnu::always_inline]] inline uint32_t bits_of(Bytes hit) {
     // The top bit of each byte of a half gathered into its top byte.
     constexpr uint64_t kGather = 0x0002040810204081;
     uint64_t low, high;
@@ -56,20 +56,20 @@ uint32_t bits_of(Bytes hit) {
 }
 // The bytes of the block at p that may need more than a copy: those of
 // kMayEscape, and a few others (^ and }), which are copied as they are.
-uint32_t may_escape(const char* p) {
+[[gnu::always_inline]] inline uint32_t may_escape(const char* p) {
     const Bytes v = load(p);
     Bytes hit = static_cast<Bytes>(v < 0x20) & static_cast<Bytes>(v != '\t');
     hit |= in_range(v, '[', '`') | in_range(v, '|', 0x7F);
     hit |= static_cast<Bytes>(v == '&') | static_cast<Bytes>(v == '*') | static_cast<Bytes>(v == '<');
     return bits_of(hit);
 }
-// And near the start of a block: its marks and an ordered list's (with
-// the comma among them).
-uint32_t may_escape_at_start(const char* p) {
+// And near the start of a block, besides those: its marks and an ordered
+// list's (with the comma among them).
+[[gnu::always_inline]] inline uint32_t may_escape_at_start(const char* p) {
     const Bytes v = load(p);
     Bytes hit = in_range(v, '+', '.') | in_range(v, '=', '>');
     hit |= static_cast<Bytes>(v == '#') | static_cast<Bytes>(v == ')');
-    return bits_of(hit) | may_escape(p);
+    return bits_of(hit);
 }
 
 // The longest run of digits that can be an ordered list's number, and its
@@ -106,7 +106,8 @@ void MarkdownEscaper::append(std::string& out, std::size_t begin, std::size_t en
         for (std::size_t i = lead; i < trail;) {
             const std::size_t at = std::min(i, trail - kBlock);
             uint32_t hits = may_escape(p + at);
-            if (at < body) hits |= may_escape_at_start(p + at) & ((uint32_t{1} << (body - at)) - 1);
+            if (at < body) [[unlikely]]
+                hits |= may_escape_at_start(p + at) & ((uint32_t{1} << (body - at)) - 1);
             hits &= ~uint32_t{0} << (i - at);
             for (; hits != 0; hits &= hits - 1) escape(at + static_cast<std::size_t>(std::countr_zero(hits)));
             i = at + kBlock;

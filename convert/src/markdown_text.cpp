@@ -1,6 +1,7 @@
 #include "markdown_text.h"
 
 #include <array>
+#include <span>
 
 #include "markdown_escape.h"
 
@@ -69,7 +70,7 @@ void MarkdownLine::add(AttributeSet attributes, std::string_view utf8) {
 // characters from its first non-space to its last show its attributes; the
 // spaces between two runs' show what both share.
 void MarkdownLine::make_tokens() const {
-    scratch_.tokens.clear();
+    scratch_.count = 0;
     scratch_.open.clear();
     scratch_.openSet = 0;
     scratch_.shown = 0;
@@ -94,37 +95,36 @@ void MarkdownLine::make_tokens() const {
 }
 
 void MarkdownLine::extend(std::size_t end, AttributeSet shown) const {
-    std::vector<Token>& tokens = scratch_.tokens;
-    const std::size_t begin = tokens.empty() ? 0 : tokens.back().end;
+    Token* last = scratch_.count == 0 ? nullptr : &scratch_.tokens[scratch_.count - 1];
+    const std::size_t begin = last == nullptr ? 0 : last->end;
     if (end == begin) return;
-    if (!tokens.empty() && tokens.back().kind == Token::Text && scratch_.shown == shown) {
-        tokens.back().end = end;
+    if (last != nullptr && last->kind == Token::Text && scratch_.shown == shown) {
+        last->end = end;
         return;
     }
     open_only(shown);
     scratch_.shown = shown;
-    tokens.push_back({Token::Text, 0, false, begin, end});
+    push({Token::Text, 0, false, begin, end});
 }
 
 // Spans nest: an attribute that ends closes those opened after it, which
 // open again if they go on.
 void MarkdownLine::open_only(AttributeSet target) const {
-    std::vector<Token>& tokens = scratch_.tokens;
     std::vector<uint8_t>& open = scratch_.open;
     AttributeSet& openSet = scratch_.openSet;
     if (target == openSet) return;
-    const std::size_t end = tokens.empty() ? 0 : tokens.back().end;
+    const std::size_t end = scratch_.count == 0 ? 0 : scratch_.tokens[scratch_.count - 1].end;
     std::size_t keep = 0;
     while (keep < open.size() && (target & (AttributeSet{1} << open[keep])) != 0) ++keep;
     while (open.size() > keep) {
-        tokens.push_back({Token::Close, open.back(), true, end, end});
+        push({Token::Close, open.back(), true, end, end});
         openSet &= ~(AttributeSet{1} << open.back());
         open.pop_back();
     }
     for (uint8_t a = 0; a < std::size(kAttributes); ++a) {
         const AttributeSet bit = AttributeSet{1} << a;
         if ((target & bit) == 0 || (openSet & bit) != 0) continue;
-        tokens.push_back({Token::Open, a, true, end, end});
+        push({Token::Open, a, true, end, end});
         open.push_back(a);
         openSet |= bit;
     }
@@ -133,10 +133,11 @@ void MarkdownLine::open_only(AttributeSet target) const {
 // A delimiter where the span is set off by a blank, punctuation or the
 // line's edge on both sides, with no other span's edge next to it.
 void MarkdownLine::choose_delimiters(bool atStart, bool atEnd) const {
-    std::vector<Token>& tokens = scratch_.tokens;
+    Token* const tokens = scratch_.tokens.data();
+    const std::size_t count = scratch_.count;
     std::vector<std::size_t>& openAt = scratch_.openAt;
     openAt.clear();
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
+    for (std::size_t t = 0; t < count; ++t) {
         if (tokens[t].kind == Token::Open) openAt.push_back(t);
         if (tokens[t].kind != Token::Close) continue;
         const std::size_t o = openAt.back();
@@ -145,7 +146,7 @@ void MarkdownLine::choose_delimiters(bool atStart, bool atEnd) const {
         const bool before = o == 0 ? atStart
                                    : tokens[o - 1].kind == Token::Text &&
                                          separates(line_[tokens[o - 1].end - 1]);
-        const bool after = t + 1 == tokens.size()
+        const bool after = t + 1 == count
                                ? atEnd
                                : tokens[t + 1].kind == Token::Text &&
                                      separates(line_[tokens[t + 1].begin]);
@@ -161,7 +162,7 @@ void MarkdownLine::write(std::string& out, bool atStart, bool atEnd, bool inCell
         return escaper.append(out, 0, line_.size());
     make_tokens();
     choose_delimiters(atStart, atEnd);
-    for (const Token& token : scratch_.tokens) {
+    for (const Token& token : std::span(scratch_.tokens.data(), scratch_.count)) {
         if (token.kind == Token::Text) {
             escaper.append(out, token.begin, token.end);
             continue;

@@ -75,7 +75,8 @@ private:
     // What write() works with, kept so that a line allocates nothing once
     // the vectors have grown.
     struct Scratch {
-        std::vector<Token> tokens;
+        std::vector<Token> tokens; // the first `count` of them
+        std::size_t count = 0;
         std::vector<uint8_t> open;
         std::vector<std::size_t> openAt;
         AttributeSet openSet = 0; // the attributes in `open`
@@ -83,6 +84,11 @@ private:
     };
 
     void make_tokens() const;
+    void push(const Token& token) const {
+        if (scratch_.count == scratch_.tokens.size()) [[unlikely]]
+            scratch_.tokens.resize(2 * scratch_.count + 16);
+        scratch_.tokens[scratch_.count++] = token;
+    }
     // Adds the characters up to `end` (from the last token's end), which
     // show these attributes.
     void extend(std::size_t end, AttributeSet shown) const;

@@ -64,9 +64,10 @@ public:
         if (!armed_) [[unlikely]]
             return content(utf8(ch));
         const CodePage::Utf8& c = table_[CodePage::index(ch)];
-        std::memcpy(line_.text.get() + line_.used, c.bytes, sizeof c.bytes);
-        line_.used += c.size;
-        if (line_.used >= kHeldContent) [[unlikely]]
+        const std::size_t used = line_.used; // a local: the copy could alias it
+        std::memcpy(line_.text.get() + used, c.bytes, sizeof c.bytes);
+        line_.used = used + c.size;
+        if (used + c.size >= kHeldContent) [[unlikely]]
             start_streaming();
     }
     void on_special_char(int32_t code) override;
