@@ -73,27 +73,13 @@ private:
         std::size_t begin = 0, end = 0; // in text_; Open, Close: where they stand
     };
     // What write() works with, kept so that a line allocates nothing once
-    // the vectors have grown.
+    // it has grown.
     struct Scratch {
         std::vector<Token> tokens; // the first `count` of them
         std::size_t count = 0;
-        std::vector<uint8_t> open;
-        std::vector<std::size_t> openAt;
-        AttributeSet openSet = 0; // the attributes in `open`
-        AttributeSet shown = 0;   // by the last Text token
     };
 
     void make_tokens() const;
-    void push(const Token& token) const {
-        if (scratch_.count == scratch_.tokens.size()) [[unlikely]]
-            scratch_.tokens.resize(2 * scratch_.count + 16);
-        scratch_.tokens[scratch_.count++] = token;
-    }
-    // Adds the characters up to `end` (from the last token's end), which
-    // show these attributes.
-    void extend(std::size_t end, AttributeSet shown) const;
-    // Closes and opens attributes so that those in `target` are open.
-    void open_only(AttributeSet target) const;
     void choose_delimiters(bool atStart, bool atEnd) const;
 
     std::string text_; // the text added
