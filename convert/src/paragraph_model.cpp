@@ -204,7 +204,9 @@ void ParagraphModel::write_paragraph(HeldLine& line, const Layout& layout, int l
 }
 
 void ParagraphModel::write_row(HeldLine& line, const Layout& layout, int layoutIndex) {
-    open_row(body_, {layout, layoutIndex, line.size, false});
+    const Paragraph p{layout, layoutIndex, line.size, false};
+    if (whole_row(body_, p, {line.text.get(), line.used}, line.ended())) return emit(body_);
+    open_row(body_, p);
     write_runs(body_, line, true);
     close_row(body_);
     emit(body_);

@@ -136,6 +136,13 @@ protected:
         (void)out, (void)first, (void)columns;
     }
     virtual void open_row(std::string& out, const Paragraph& p) { (void)out, (void)p; }
+    // A row all at once, as whole_paragraph: true, the renderer wrote it;
+    // false (by default), it comes as open_row, runs, cells and close_row.
+    virtual bool whole_row(std::string& out, const Paragraph& p, std::string_view text,
+                           std::span<const HeldRun> runs) {
+        (void)out, (void)p, (void)text, (void)runs;
+        return false;
+    }
     virtual void next_cell(std::string& out) { (void)out; }
     virtual void close_row(std::string& out) { (void)out; }
     virtual void close_table(std::string& out) { (void)out; }
