@@ -7,6 +7,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kq::convert::detail {
 
 namespace {
@@ -45,6 +49,9 @@ Bytes in_range(Bytes v, unsigned char low, unsigned char high) {
 }
 // Bit i for each byte i of the block that is all ones.
 [[gnu::always_inline]] inline uint32_t bits_of(Bytes hit) {
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(hit)));
+#else
     // The top bit of each byte of a half gathered into its top byte.
     constexpr uint64_t kGather = 0x0002040810204081;
     uint64_t low, high;
@@ -53,6 +60,7 @@ Bytes in_range(Bytes v, unsigned char low, unsigned char high) {
     low = ((low & 0x8080808080808080) * kGather) >> 56;
     high = ((high & 0x8080808080808080) * kGather) >> 56;
     return static_cast<uint32_t>(low | high << 8);
+#endif
 }
 // The bytes of the block at p that may need more than a copy: those of
 // kMayEscape, and a few others (^ and }), which are copied as they are.
