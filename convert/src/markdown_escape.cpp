@@ -7,6 +7,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kq::convert::detail {
 
 namespace {
@@ -33,28 +37,47 @@ constexpr ByteSet kMayEscapeAtStart = controls_and({kInlineMarkup, "#>-+=.)"});
 
 constexpr std::size_t kBlock = 16;
 static_assert(std::endian::native == std::endian::little, "a block's first byte is its lowest");
+using Bytes = unsigned char __attribute__((vector_size(kBlock)));
 
-// The offset of the first byte of kMayEscape among the kBlock bytes at p
-// from `from` on, kBlock if none: the bytes compared at once.
-std::size_t first_may_escape(const char* p, std::size_t from) {
-    using Bytes = unsigned char __attribute__((vector_size(kBlock)));
+Bytes load(const char* p) {
     Bytes v;
     std::memcpy(&v, p, kBlock);
-    Bytes hit = static_cast<Bytes>(v < 0x20) & static_cast<Bytes>(v != '\t');
-    hit |= static_cast<Bytes>(v == 0x7F);
-    for (char c : kInlineMarkup) hit |= static_cast<Bytes>(v == static_cast<unsigned char>(c));
+    return v;
+}
+Bytes in_range(Bytes v, unsigned char low, unsigned char high) {
+    return static_cast<Bytes>(static_cast<Bytes>(v - low) <= static_cast<unsigned char>(high - low));
+}
+// Bit i for each byte i of the block that is all ones.
+[[gnu::always_inline]] inline uint32_t bits_of(Bytes hit) {
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(hit)));
+#else
+    // The top bit of each byte of a half gathered into its top byte.
+    constexpr uint64_t kGather = 0x0002040810204081;
     uint64_t low, high;
     std::memcpy(&low, &hit, 8);
     std::memcpy(&high, reinterpret_cast<const char*>(&hit) + 8, 8);
-    if (from >= 8) {
-        low = 0;
-        high &= ~uint64_t{0} << (8 * (from - 8));
-    } else {
-        low &= ~uint64_t{0} << (8 * from);
-    }
-    if (low != 0) return static_cast<std::size_t>(std::countr_zero(low)) / 8;
-    if (high != 0) return 8 + static_cast<std::size_t>(std::countr_zero(high)) / 8;
-    return kBlock;
+    low = ((low & 0x8080808080808080) * kGather) >> 56;
+    high = ((high & 0x8080808080808080) * kGather) >> 56;
+    return static_cast<uint32_t>(low | high << 8);
+#endif
+}
+// The bytes of the block at p that may need more than a copy: those of
+// kMayEscape, and a few others (^ and }), which are copied as they are.
+[[gnu::always_inline]] inline uint32_t may_escape(const char* p) {
+    const Bytes v = load(p);
+    Bytes hit = static_cast<Bytes>(v < 0x20) & static_cast<Bytes>(v != '\t');
+    hit |= in_range(v, '[', '`') | in_range(v, '|', 0x7F);
+    hit |= static_cast<Bytes>(v == '&') | static_cast<Bytes>(v == '*') | static_cast<Bytes>(v == '<');
+    return bits_of(hit);
+}
+// And near the start of a block, besides those: its marks and an ordered
+// list's (with the comma among them).
+[[gnu::always_inline]] inline uint32_t may_escape_at_start(const char* p) {
+    const Bytes v = load(p);
+    Bytes hit = in_range(v, '+', '.') | in_range(v, '=', '>');
+    hit |= static_cast<Bytes>(v == '#') | static_cast<Bytes>(v == ')');
+    return bits_of(hit);
 }
 
 // The longest run of digits that can be an ordered list's number, and its
@@ -78,31 +101,25 @@ void MarkdownEscaper::append(std::string& out, std::size_t begin, std::size_t en
     for (std::size_t i = begin; i < lead; ++i) append_at(out, i);
     const char* p = line_.data();
     std::size_t copied = lead;
-    for (std::size_t i = lead; i < body; ++i) {
-        if (!kMayEscapeAtStart[static_cast<unsigned char>(p[i])]) continue;
+    const auto escape = [&](std::size_t i) {
         out.append(p + copied, i - copied);
         append_at(out, i);
         copied = i + 1;
-    }
-    for (std::size_t i = body; i < trail;) {
-        std::size_t hit;
-        if (trail - i >= kBlock) {
-            hit = first_may_escape(p + i, 0);
-        } else if (trail >= kBlock) {
-            // The last bytes: the block that ends with them, from them on.
-            const std::size_t before = kBlock - (trail - i);
-            hit = first_may_escape(p + trail - kBlock, before) - before;
-        } else {
-            for (hit = 0; i + hit < trail && !kMayEscape[static_cast<unsigned char>(p[i + hit])];) ++hit;
+    };
+    if (trail < kBlock) {
+        for (std::size_t i = lead; i < trail; ++i)
+            if ((i < body ? kMayEscapeAtStart : kMayEscape)[static_cast<unsigned char>(p[i])]) escape(i);
+    } else {
+        // Blocks from lead on, the last one ending at trail.
+        for (std::size_t i = lead; i < trail;) {
+            const std::size_t at = std::min(i, trail - kBlock);
+            uint32_t hits = may_escape(p + at);
+            if (at < body) [[unlikely]]
+                hits |= may_escape_at_start(p + at) & ((uint32_t{1} << (body - at)) - 1);
+            hits &= ~uint32_t{0} << (i - at);
+            for (; hits != 0; hits &= hits - 1) escape(at + static_cast<std::size_t>(std::countr_zero(hits)));
+            i = at + kBlock;
         }
-        if (i + hit >= trail || hit == kBlock) {
-            i = std::min(i + kBlock, trail);
-            continue;
-        }
-        i += hit;
-        out.append(p + copied, i - copied);
-        append_at(out, i);
-        copied = ++i;
     }
     out.append(p + copied, trail - copied);
     for (std::size_t i = trail; i < end; ++i) append_at(out, i);

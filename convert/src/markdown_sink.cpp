@@ -41,6 +41,16 @@ private:
         line_.add(attributes_, utf8);
         if (!inRow_ && line_.bytes() >= kLinePart) write_part(out, false);
     }
+    bool whole_paragraph(std::string& out, const Paragraph&, std::string_view text,
+                         std::span<const HeldRun> runs) override {
+        // Under kLinePart: it is one part.
+        line_.hold(text);
+        for (const HeldRun& run : runs) line_.mark(run.end, run.run.attributes);
+        separate(out);
+        line_.write(out);
+        out += '\n';
+        return true;
+    }
     void page_break(std::string& out) override {
         separate(out);
         out += "---\n";
@@ -63,6 +73,35 @@ private:
         cell_ = 0;
         line_.clear();
         out += '|';
+    }
+    bool whole_row(std::string& out, const Paragraph& p, std::string_view text,
+                   std::span<const HeldRun> runs) override {
+        open_row(out, p);
+        auto run = runs.begin();
+        std::size_t begin = 0; // the cell's, in text
+        for (;;) {
+            // The last column holds the rest, its tabs without attributes.
+            const bool last = cell_ + 1 >= columns_;
+            const std::size_t end = last ? text.size() : std::min(text.find('\t', begin), text.size());
+            line_.hold(text.substr(begin, end - begin));
+            for (std::size_t from = begin; from < end;) {
+                while (run->end <= from) ++run;
+                const std::size_t to = std::min(run->end, end);
+                const std::size_t tab = last ? std::min(text.find('\t', from), to) : to;
+                if (tab > from) line_.mark(tab - begin, run->run.attributes);
+                if (tab == to) {
+                    from = to;
+                } else {
+                    line_.mark(tab + 1 - begin, 0);
+                    from = tab + 1;
+                }
+            }
+            if (end == text.size()) break;
+            write_cell(out);
+            begin = end + 1;
+        }
+        close_row(out);
+        return true;
     }
     void next_cell(std::string& out) override {
         if (cell_ + 1 < columns_) {

@@ -1,6 +1,8 @@
 #include "markdown_text.h"
 
 #include <array>
+#include <bit>
+#include <span>
 
 #include "markdown_escape.h"
 
@@ -61,8 +63,7 @@ bool separates(char c) {
 void MarkdownLine::add(AttributeSet attributes, std::string_view utf8) {
     if (utf8.empty()) return;
     text_.append(utf8);
-    if (!runs_.empty() && runs_.back().attributes == attributes) runs_.back().end = text_.size();
-    else runs_.push_back({text_.size(), attributes});
+    mark(text_.size(), attributes);
 }
 
 // The attributes each character shows: a space those of the nearest other
@@ -70,19 +71,60 @@ void MarkdownLine::add(AttributeSet attributes, std::string_view utf8) {
 // characters from its first non-space to its last show its attributes; the
 // spaces between two runs' show what both share.
 void MarkdownLine::make_tokens() const {
-    scratch_.tokens.clear();
-    scratch_.open.clear();
-    scratch_.openSet = 0;
-    scratch_.shown = 0;
+    // Each extension adds a Text token after at most a closing and an
+    // opening per attribute; the end closes what is open.
+    constexpr std::size_t kAttributeCount = std::size(kAttributes);
+    const std::size_t most = (2 * runs_.size() + 1) * (2 * kAttributeCount + 1) + kAttributeCount;
+    if (scratch_.tokens.size() < most) scratch_.tokens.resize(most);
+    Token* const tokens = scratch_.tokens.data();
+    std::size_t count = 0;
+    std::array<uint8_t, kAttributeCount> open; // the first `opened`, in the order opened
+    std::size_t opened = 0;
+    AttributeSet openSet = 0; // the attributes in `open`
+    AttributeSet shown = 0;   // by the last Text token
+
+    // Spans nest: an attribute that ends closes those opened after it,
+    // which open again if they go on.
+    const auto open_only = [&](AttributeSet target) {
+        if (target == openSet) return;
+        const std::size_t at = count == 0 ? 0 : tokens[count - 1].end;
+        std::size_t keep = 0;
+        while (keep < opened && (target & (AttributeSet{1} << open[keep])) != 0) ++keep;
+        while (opened > keep) {
+            const uint8_t a = open[--opened];
+            tokens[count++] = {Token::Close, a, true, at, at};
+            openSet &= ~(AttributeSet{1} << a);
+        }
+        for (AttributeSet more = target & ~openSet; more != 0; more &= more - 1) {
+            const auto a = static_cast<uint8_t>(std::countr_zero(more));
+            tokens[count++] = {Token::Open, a, true, at, at};
+            open[opened++] = a;
+        }
+        openSet = target;
+    };
+    // Adds the characters up to `end` (from the last token's end), which
+    // show these attributes.
+    const auto extend = [&](std::size_t end, AttributeSet attributes) {
+        const std::size_t begin = count == 0 ? 0 : tokens[count - 1].end;
+        if (end == begin) return;
+        if (count != 0 && tokens[count - 1].kind == Token::Text && shown == attributes) {
+            tokens[count - 1].end = end;
+            return;
+        }
+        open_only(attributes);
+        shown = attributes;
+        tokens[count++] = {Token::Text, 0, false, begin, end};
+    };
+
     std::size_t begin = 0;
     bool seen = false;     // a non-space so far
     AttributeSet left = 0; // the attributes of the last one
     for (const Run& run : runs_) {
         std::size_t first = begin;
-        for (std::size_t n; first < run.end && (n = space_from(text_, first, run.end)) != 0;) first += n;
+        for (std::size_t n; first < run.end && (n = space_from(line_, first, run.end)) != 0;) first += n;
         if (first < run.end) {
             std::size_t last = run.end;
-            for (std::size_t n; (n = space_before(text_, first, last)) != 0;) last -= n;
+            for (std::size_t n; (n = space_before(line_, first, last)) != 0;) last -= n;
             extend(first, seen ? left & run.attributes : 0);
             extend(last, run.attributes);
             seen = true;
@@ -90,78 +132,43 @@ void MarkdownLine::make_tokens() const {
         }
         begin = run.end;
     }
-    extend(text_.size(), 0);
+    extend(line_.size(), 0);
     open_only(0);
-}
-
-void MarkdownLine::extend(std::size_t end, AttributeSet shown) const {
-    std::vector<Token>& tokens = scratch_.tokens;
-    const std::size_t begin = tokens.empty() ? 0 : tokens.back().end;
-    if (end == begin) return;
-    if (!tokens.empty() && tokens.back().kind == Token::Text && scratch_.shown == shown) {
-        tokens.back().end = end;
-        return;
-    }
-    open_only(shown);
-    scratch_.shown = shown;
-    tokens.push_back({Token::Text, 0, false, begin, end});
-}
-
-// Spans nest: an attribute that ends closes those opened after it, which
-// open again if they go on.
-void MarkdownLine::open_only(AttributeSet target) const {
-    std::vector<Token>& tokens = scratch_.tokens;
-    std::vector<uint8_t>& open = scratch_.open;
-    AttributeSet& openSet = scratch_.openSet;
-    if (target == openSet) return;
-    const std::size_t end = tokens.empty() ? 0 : tokens.back().end;
-    std::size_t keep = 0;
-    while (keep < open.size() && (target & (AttributeSet{1} << open[keep])) != 0) ++keep;
-    while (open.size() > keep) {
-        tokens.push_back({Token::Close, open.back(), true, end, end});
-        openSet &= ~(AttributeSet{1} << open.back());
-        open.pop_back();
-    }
-    for (uint8_t a = 0; a < std::size(kAttributes); ++a) {
-        const AttributeSet bit = AttributeSet{1} << a;
-        if ((target & bit) == 0 || (openSet & bit) != 0) continue;
-        tokens.push_back({Token::Open, a, true, end, end});
-        open.push_back(a);
-        openSet |= bit;
-    }
+    scratch_.count = count;
 }
 
 // A delimiter where the span is set off by a blank, punctuation or the
 // line's edge on both sides, with no other span's edge next to it.
 void MarkdownLine::choose_delimiters(bool atStart, bool atEnd) const {
-    std::vector<Token>& tokens = scratch_.tokens;
-    std::vector<std::size_t>& openAt = scratch_.openAt;
-    openAt.clear();
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
-        if (tokens[t].kind == Token::Open) openAt.push_back(t);
+    Token* const tokens = scratch_.tokens.data();
+    const std::size_t count = scratch_.count;
+    std::array<std::size_t, std::size(kAttributes)> openAt; // the open spans' Open tokens
+    std::size_t depth = 0;
+    for (std::size_t t = 0; t < count; ++t) {
+        if (tokens[t].kind == Token::Open) openAt[depth++] = t;
         if (tokens[t].kind != Token::Close) continue;
-        const std::size_t o = openAt.back();
-        openAt.pop_back();
+        const std::size_t o = openAt[--depth];
         if (kMarkup[tokens[t].attribute].delimiter.empty()) continue;
         const bool before = o == 0 ? atStart
                                    : tokens[o - 1].kind == Token::Text &&
-                                         separates(text_[tokens[o - 1].end - 1]);
-        const bool after = t + 1 == tokens.size()
+                                         separates(line_[tokens[o - 1].end - 1]);
+        const bool after = t + 1 == count
                                ? atEnd
                                : tokens[t + 1].kind == Token::Text &&
-                                     separates(text_[tokens[t + 1].begin]);
+                                     separates(line_[tokens[t + 1].begin]);
         tokens[o].tags = tokens[t].tags = !(before && after);
     }
 }
 
 void MarkdownLine::write(std::string& out, bool atStart, bool atEnd, bool inCell) const {
-    const MarkdownEscaper escaper(text_, atStart && !inCell);
+    if (!held_) line_ = text_;
+    const MarkdownEscaper escaper(line_, atStart && !inCell);
     // Without attributes, there is no markup to place.
     if (runs_.size() <= 1 && (runs_.empty() || runs_[0].attributes == 0))
-        return escaper.append(out, 0, text_.size());
+        return escaper.append(out, 0, line_.size());
     make_tokens();
     choose_delimiters(atStart, atEnd);
-    for (const Token& token : scratch_.tokens) {
+    for (const Token& token : std::span(scratch_.tokens.data(), scratch_.count)) {
         if (token.kind == Token::Text) {
             escaper.append(out, token.begin, token.end);
             continue;

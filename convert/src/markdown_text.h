@@ -35,11 +35,23 @@ public:
     void clear() {
         text_.clear();
         runs_.clear();
+        held_ = false;
     }
-    bool empty() const noexcept { return text_.empty(); }
     std::size_t bytes() const noexcept { return text_.size(); }
     // Appends UTF-8 text (whole characters) with these attributes on.
     void add(AttributeSet attributes, std::string_view utf8);
+    // The line is these UTF-8 bytes, left where they are until it is
+    // written, with no run yet.
+    void hold(std::string_view utf8) {
+        clear();
+        line_ = utf8;
+        held_ = true;
+    }
+    // The held text after the last run, up to `end`, has these attributes.
+    void mark(std::size_t end, AttributeSet attributes) {
+        if (!runs_.empty() && runs_.back().attributes == attributes) runs_.back().end = end;
+        else runs_.push_back({end, attributes});
+    }
     // Appends the line's Markdown to `out`. A part of a longer line
     // (atStart or atEnd false) uses only tags at the edges it shares with
     // the rest, so that the parts can be written one after another. A table
@@ -61,24 +73,18 @@ private:
         std::size_t begin = 0, end = 0; // in text_; Open, Close: where they stand
     };
     // What write() works with, kept so that a line allocates nothing once
-    // the vectors have grown.
+    // it has grown.
     struct Scratch {
-        std::vector<Token> tokens;
-        std::vector<uint8_t> open;
-        std::vector<std::size_t> openAt;
-        AttributeSet openSet = 0; // the attributes in `open`
-        AttributeSet shown = 0;   // by the last Text token
+        std::vector<Token> tokens; // the first `count` of them
+        std::size_t count = 0;
     };
 
     void make_tokens() const;
-    // Adds the characters up to `end` (from the last token's end), which
-    // show these attributes.
-    void extend(std::size_t end, AttributeSet shown) const;
-    // Closes and opens attributes so that those in `target` are open.
-    void open_only(AttributeSet target) const;
     void choose_delimiters(bool atStart, bool atEnd) const;
 
-    std::string text_;
+    std::string text_; // the text added
+    bool held_ = false;
+    mutable std::string_view line_; // the text written: text_'s or held
     std::vector<Run> runs_;
     mutable Scratch scratch_;
 };

@@ -195,14 +195,18 @@ void ParagraphModel::write_runs(std::string& out, HeldLine& line, bool cells, bo
 }
 
 void ParagraphModel::write_paragraph(HeldLine& line, const Layout& layout, int layoutIndex) {
-    open_paragraph(body_, {layout, layoutIndex, line.size, false});
+    const Paragraph p{layout, layoutIndex, line.size, false};
+    if (whole_paragraph(body_, p, {line.text.get(), line.used}, line.ended())) return emit(body_);
+    open_paragraph(body_, p);
     write_runs(body_, line, false);
     close_paragraph(body_);
     emit(body_);
 }
 
 void ParagraphModel::write_row(HeldLine& line, const Layout& layout, int layoutIndex) {
-    open_row(body_, {layout, layoutIndex, line.size, false});
+    const Paragraph p{layout, layoutIndex, line.size, false};
+    if (whole_row(body_, p, {line.text.get(), line.used}, line.ended())) return emit(body_);
+    open_row(body_, p);
     write_runs(body_, line, true);
     close_row(body_);
     emit(body_);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,9 +64,10 @@ public:
         if (!armed_) [[unlikely]]
             return content(utf8(ch));
         const CodePage::Utf8& c = table_[CodePage::index(ch)];
-        std::memcpy(line_.text.get() + line_.used, c.bytes, sizeof c.bytes);
-        line_.used += c.size;
-        if (line_.used >= kHeldContent) [[unlikely]]
+        const std::size_t used = line_.used; // a local: the copy could alias it
+        std::memcpy(line_.text.get() + used, c.bytes, sizeof c.bytes);
+        line_.used = used + c.size;
+        if (used + c.size >= kHeldContent) [[unlikely]]
             start_streaming();
     }
     void on_special_char(int32_t code) override;
@@ -93,6 +95,12 @@ protected:
         bool sizeDiffers; // from the paragraph's
     };
 
+    // A run's text in a held paragraph: up to `end`, from the last one's.
+    struct HeldRun {
+        Run run;
+        std::size_t end;
+    };
+
     // The renderer: each appends to `out`.
     virtual void begin_document(std::string& out) = 0;
     virtual void end_document(std::string& out, const Metadata& metadata) = 0;
@@ -105,6 +113,15 @@ protected:
     // UTF-8 text of a run, to be escaped.
     virtual void text(std::string& out, std::string_view utf8) = 0;
     virtual void page_break(std::string& out) = 0;
+    // A paragraph outside a table whose content was held, all at once: its
+    // text and its runs over it, in order. true: the renderer wrote it;
+    // false (by default): it comes as open_paragraph, the runs and
+    // close_paragraph.
+    virtual bool whole_paragraph(std::string& out, const Paragraph& p, std::string_view text,
+                                 std::span<const HeldRun> runs) {
+        (void)out, (void)p, (void)text, (void)runs;
+        return false;
+    }
     // A command line that the renderer left out of the text; by default it
     // shows nowhere.
     virtual void command_line(std::string& out, const CommandLine& command) { (void)out, (void)command; }
@@ -119,6 +136,13 @@ protected:
         (void)out, (void)first, (void)columns;
     }
     virtual void open_row(std::string& out, const Paragraph& p) { (void)out, (void)p; }
+    // A row all at once, as whole_paragraph: true, the renderer wrote it;
+    // false (by default), it comes as open_row, runs, cells and close_row.
+    virtual bool whole_row(std::string& out, const Paragraph& p, std::string_view text,
+                           std::span<const HeldRun> runs) {
+        (void)out, (void)p, (void)text, (void)runs;
+        return false;
+    }
     virtual void next_cell(std::string& out) { (void)out; }
     virtual void close_row(std::string& out) { (void)out; }
     virtual void close_table(std::string& out) { (void)out; }
@@ -128,10 +152,7 @@ private:
 
     // A paragraph's content until it ends: its runs over one text.
     struct HeldLine {
-        struct Piece {
-            Run run;
-            std::size_t end; // of its text in `text`; the last piece's is `used`
-        };
+        using Piece = HeldRun; // the last piece's end is `used`
         // Room for the held content and one more character's four bytes.
         std::unique_ptr<char[]> text{new char[kHeldContent + 8]};
         std::size_t used = 0;

@@ -87,6 +87,18 @@ TEST(MarkdownTables, ExtraFieldsStayInTheLastCellAndShortRowsArePadded) {
               "| f | g | h | i\tj&#9; |\n");
 }
 
+TEST(MarkdownTables, AnAttributeGoesOnAcrossCellsAndTheLastCellsTabs) {
+    // 0x12 switches bold on and off; the tabs kept in the last cell have no
+    // attributes of their own, as spaces they show what both sides share.
+    EXPECT_EQ(markdown_of("..LAYOUT002\r\n" + para("\x12" "a\tb\x12\tc") + para("d\te\tf") +
+                          para("g\th\t\x12" "i\tj\x12\tk")),
+              "..LAYOUT002\n\n"
+              "| **a** | **b** | c |\n"
+              "| :-- | :-- | :-- |\n"
+              "| d | e | f |\n"
+              "| g | h | **i\tj**\tk |\n");
+}
+
 TEST(MarkdownTables, ACellBeginsNoBlock) {
     EXPECT_EQ(markdown_of("..LAYOUT002\r\n" + para("# a\t-1\t1. b") + para("+2\t> c\t=")),
               "..LAYOUT002\n\n"
