@@ -30,8 +30,6 @@ constexpr const char* kStyleSheet = R"(.tw-document p { margin: 0; white-space: 
 .tw-table td { white-space: pre-wrap; padding: 0 0.75em 0 0; vertical-align: top; }
 )";
 
-constexpr AttributeSet kAttributeSets = AttributeSet{1} << std::size(kAttributes);
-
 constexpr const char* kReplacement = "\uFFFD";
 
 // Twips as points: at most two decimals, no trailing zeros.
@@ -240,17 +238,7 @@ private:
         std::vector<std::string> tags;
         for (AttributeSet set = 0; set < kAttributeSets; ++set) {
             std::string& tag = tags.emplace_back("<span");
-            if (set != 0) {
-                tag += " class=\"";
-                bool first = true;
-                for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
-                    if ((set & (AttributeSet{1} << i)) == 0) continue;
-                    if (!first) tag += ' ';
-                    tag += kAttributes[i].cssClass;
-                    first = false;
-                }
-                tag += '"';
-            }
+            if (set != 0) tag += " class=\"" + attribute_list(set, &Attribute::cssClass, "", " ") + '"';
             tag += '>';
         }
         return tags;

@@ -18,8 +18,6 @@ namespace kq::convert::detail {
 
 namespace {
 
-constexpr AttributeSet kAttributeSets = AttributeSet{1} << std::size(kAttributes);
-
 class JsonSink final : public ParagraphModel {
 public:
     JsonSink(Writer& out, const CodePage& cp, bool blockLines)
@@ -163,18 +161,7 @@ private:
         std::vector<std::string> openings;
         for (AttributeSet set = 0; set < kAttributeSets; ++set) {
             std::string& opening = openings.emplace_back("{");
-            if (set != 0) {
-                opening += "\"attrs\":[";
-                bool first = true;
-                for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
-                    if ((set & (AttributeSet{1} << i)) == 0) continue;
-                    opening += first ? "\"" : ",\"";
-                    opening += kAttributes[i].name;
-                    opening += '"';
-                    first = false;
-                }
-                opening += "],";
-            }
+            if (set != 0) opening += "\"attrs\":[" + attribute_list(set, &Attribute::name, "\"", ",") + "],";
             opening += kText;
         }
         return openings;

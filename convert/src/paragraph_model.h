@@ -41,6 +41,20 @@ inline constexpr Attribute kAttributes[] = {
     {11, "subscript", "tw-sub"},      {12, "strikethrough", "tw-strike"},
 };
 using AttributeSet = unsigned; // bit i: kAttributes[i] is on
+inline constexpr AttributeSet kAttributeSets = AttributeSet{1} << std::size(kAttributes);
+
+// The attributes on in `set`, in order: each as `field` names it, within
+// `quote`, `separator` between two.
+inline std::string attribute_list(AttributeSet set, const char* Attribute::*field, std::string_view quote,
+                                  std::string_view separator) {
+    std::string list;
+    for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
+        if ((set & (AttributeSet{1} << i)) == 0) continue;
+        if (!list.empty()) list += separator;
+        list.append(quote).append(kAttributes[i].*field).append(quote);
+    }
+    return list;
+}
 
 struct Layout {
     int32_t alignment = 1; // 1 left, 2 right, 3 centre, 4 justified
