@@ -1,21 +1,12 @@
 #include "body_spool.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
+#include "temp_file.h"
+
 namespace twserve {
-
-namespace {
-
-const char* temporary_dir() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir && *dir ? dir : "/tmp";
-}
-
-} // namespace
 
 BodySpool::~BodySpool() {
     if (fd_ >= 0) ::close(fd_);
@@ -36,10 +27,10 @@ bool BodySpool::append(std::string_view data) {
 }
 
 bool BodySpool::spill() {
-    const char* dir = temporary_dir();
-    fd_ = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const std::string dir = kq::convert::detail::temp_dir();
+    fd_ = kq::convert::detail::unnamed_temp_file(dir);
     if (fd_ < 0) {
-        error_ = std::string("cannot make a temporary file in ") + dir + ": " + std::strerror(errno);
+        error_ = "cannot make a temporary file in " + dir + ": " + std::strerror(errno);
         return false;
     }
     const bool ok = write_all(memory_);

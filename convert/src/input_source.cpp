@@ -10,6 +10,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "temp_file.h"
+
 namespace kq::convert::detail {
 
 namespace {
@@ -38,29 +40,6 @@ private:
     throw InputFailure(Status::InputError, name + ": " + std::strerror(err));
 }
 
-std::string temp_dir() {
-    const char* env = std::getenv("TMPDIR");
-    return env != nullptr && *env != '\0' ? env : "/tmp";
-}
-
-// A temporary file without a name, open for reading and writing; it vanishes
-// with its descriptor.
-int unnamed_temp_file(const std::string& dir, const std::string& name) {
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    // O_TMPFILE is not supported by every file system.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        throw InputFailure(Status::InputError,
-                           name + ": cannot keep a copy in " + dir + ": " + std::strerror(errno));
-    std::string pattern = dir + "/kq-convert-XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw InputFailure(Status::InputError,
-                           name + ": cannot keep a copy in " + dir + ": " + std::strerror(errno));
-    ::unlink(pattern.c_str());
-    return fd;
-}
-
 // The limit an input of `size` bytes (or, for a copy, at least that many)
 // breaks, if any: the caller's limit where it is below the format's.
 void check_size(uint64_t size, uint64_t maxBytes, const std::string& name) {
@@ -83,7 +62,9 @@ uint64_t spool_room(const std::string& dir) {
 // Copies a stream into an unnamed temporary file, up to the limit.
 OpenedInput spool(int fd, const std::string& name, uint64_t maxBytes) {
     const std::string dir = temp_dir();
-    OwnedFd temp(unnamed_temp_file(dir, name));
+    OwnedFd temp(unnamed_temp_file(dir));
+    if (temp.get() < 0)
+        throw InputFailure(Status::InputError, name + ": cannot keep a copy in " + dir + ": " + std::strerror(errno));
     // One byte more than may be taken shows that the input is over it.
     const uint64_t cap = std::min(maxBytes, kFormatMaxBytes - 1);
     const uint64_t room = spool_room(dir);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "temp_file.h"
 #include "writer.h"
 
 namespace kq::convert::detail {
@@ -15,19 +16,6 @@ namespace {
 
 [[noreturn]] void fail(const char* what, int err) {
     throw OutputError(std::string("a temporary file: ") + what + ": " + std::strerror(err));
-}
-
-int unnamed_temp_file() {
-    const char* env = std::getenv("TMPDIR");
-    const std::string dir = env != nullptr && *env != '\0' ? env : "/tmp";
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(("cannot create in " + dir).c_str(), errno);
-    std::string pattern = dir + "/kq-convert-XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) fail(("cannot create in " + dir).c_str(), errno);
-    ::unlink(pattern.c_str());
-    return fd;
 }
 
 } // namespace
@@ -44,7 +32,11 @@ void SpillBuffer::append(std::string_view bytes) {
 
 // The memory part goes to the end of the file.
 void SpillBuffer::spill() {
-    if (fd_ < 0) fd_ = unnamed_temp_file();
+    if (fd_ < 0) {
+        const std::string dir = temp_dir();
+        fd_ = unnamed_temp_file(dir);
+        if (fd_ < 0) fail(("cannot create in " + dir).c_str(), errno);
+    }
     for (std::size_t done = 0; done < memory_.size();) {
         ssize_t n = ::write(fd_, memory_.data() + done, memory_.size() - done);
         if (n < 0 && errno == EINTR) continue;
