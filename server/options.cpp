@@ -7,10 +7,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "option_values.h"
 #include "shown_text.h"
 
 namespace twserve {
 
+using kq::convert::detail::parse_count;
+using kq::convert::detail::parse_seconds;
+using kq::convert::detail::parse_size;
 using kq::convert::detail::shown;
 
 namespace {
@@ -50,54 +54,14 @@ bool parse_listen(const std::string& text, ServerOptions& o) {
     if (host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     const std::string port = text.substr(colon + 1);
     if (host.empty() || port.size() > 5) return false;
-    unsigned long value = 0;
-    for (char c : port) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (value > 65535) return false;
+    const auto value = parse_count(port);
+    if (!value || *value > 65535) return false;
     o.host = host;
-    o.port = static_cast<uint16_t>(value);
+    o.port = static_cast<uint16_t>(*value);
     return true;
 }
 
-// Seconds as a decimal number ("10", "0.5") into milliseconds.
-bool parse_seconds(const std::string& text, std::chrono::milliseconds& into) {
-    try {
-        std::size_t used = 0;
-        const double seconds = std::stod(text, &used);
-        if (used != text.size() || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6)
-            return false;
-        into = std::chrono::milliseconds(static_cast<int64_t>(std::llround(seconds * 1000)));
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 } // namespace
-
-std::optional<uint64_t> parse_size(const std::string& text) {
-    std::size_t i = 0;
-    uint64_t value = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        if (value > (UINT64_MAX - 9) / 10) return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
-        ++i;
-    }
-    if (i == 0) return std::nullopt;
-    std::string suffix = text.substr(i);
-    for (char& c : suffix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    unsigned shift = 0;
-    if (!suffix.empty() && (suffix[0] == 'K' || suffix[0] == 'M' || suffix[0] == 'G')) {
-        shift = suffix[0] == 'K' ? 10 : suffix[0] == 'M' ? 20 : 30;
-        suffix.erase(0, 1);
-        if (suffix == "IB") suffix = "B";
-    }
-    if (!suffix.empty() && suffix != "B") return std::nullopt;
-    if (shift && value > (UINT64_MAX >> shift)) return std::nullopt;
-    return value << shift;
-}
 
 std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode) {
     ServerOptions o;
@@ -158,8 +122,9 @@ std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode)
         return true;
     };
     const auto secondsOption = [&](const char* name, const std::string& text, auto& into) {
-        if (!parse_seconds(text, into))
-            return usage_error(std::string(name) + ": expected seconds, got '" + shown(text) + "'", exitCode);
+        const auto value = parse_seconds(text);
+        if (!value) return usage_error(std::string(name) + ": expected seconds, got '" + shown(text) + "'", exitCode);
+        into = *value;
         return true;
     };
     if (!sizeOption("--max-bytes", maxBytes, o.maxBytes, 1) ||

@@ -42,10 +42,6 @@ inline constexpr int kExitModule = 4;      // the filter module could not be loa
 // Returns the options only when the server should start.
 std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode);
 
-// "1024", "16K", "256M", "4G" (binary multiples, an optional "B" or "iB");
-// nullopt for anything else.
-std::optional<uint64_t> parse_size(const std::string& text);
-
 } // namespace twserve
 
 #endif

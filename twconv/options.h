@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kq/convert.h"
+#include "option_values.h"
 
 namespace twconv {
 
@@ -42,12 +43,10 @@ ParseResult parse_options(int argc, char** argv);
 // The file name extension for the outputs under --output-dir.
 const char* output_extension(const Options& options);
 
-// Parsers of option values; nullopt for a malformed value. A size is a
-// whole number of bytes with an optional suffix K, M or G (powers of 1024,
-// "KiB" and "k" too); seconds may have a fraction.
-std::optional<uint64_t> parse_size(const std::string& text);
-std::optional<uint64_t> parse_count(const std::string& text);
-std::optional<std::chrono::milliseconds> parse_seconds(const std::string& text);
+// Parsers of option values, shared with twserve; nullopt for a malformed value.
+using kq::convert::detail::parse_count;
+using kq::convert::detail::parse_seconds;
+using kq::convert::detail::parse_size;
 
 // The largest module buffer worth having: each layout application rereads
 // the whole buffer, so more only costs.

@@ -205,12 +205,14 @@ class ConversionTimeout(unittest.TestCase):
     def test_a_conversion_past_the_timeout_is_a_503(self):
         document = harness.generated_bytes("32M", 21)
         # A millisecond: far less output than the 1 MiB after which the
-        # response would already be streaming, however fast the machine.
-        with Server("--timeout", "0.001") as server:
-            status, _, body = server.request("PUT", "/convert?format=html", document, timeout=120)
-            self.assertEqual(status, 503)
-            self.assertIn("longer than", harness.error_of(body)["error"])
-            self.assertEqual(server.request("GET", "/health")[0], 200)
+        # response would already be streaming, however fast the machine. A
+        # time under a millisecond is a limit too, not none.
+        for timeout in ("0.001", "0.0004"):
+            with self.subTest(timeout=timeout), Server("--timeout", timeout) as server:
+                status, _, body = server.request("PUT", "/convert?format=html", document, timeout=120)
+                self.assertEqual(status, 503)
+                self.assertIn("longer than", harness.error_of(body)["error"])
+                self.assertEqual(server.request("GET", "/health")[0], 200)
 
 
 if __name__ == "__main__":
