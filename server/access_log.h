@@ -32,7 +32,6 @@ public:
     // "-" is standard output; a file is appended to. False with error set
     // when it cannot be opened.
     bool open(const std::string& target, std::string& error);
-    bool enabled() const noexcept { return fd_ >= 0; }
     void write(const AccessRecord& record);
 
 private:

@@ -25,7 +25,6 @@ public:
     // (error() says why).
     bool append(std::string_view data);
     uint64_t size() const noexcept { return size_; }
-    bool spooled() const noexcept { return fd_ >= 0; }
     const std::string& error() const noexcept { return error_; }
 
     // The body as the converter's input, read from its start; valid while

@@ -37,11 +37,6 @@ std::size_t WorkerPool::queued() const {
     return tasks_.size();
 }
 
-std::size_t WorkerPool::busy() const {
-    std::lock_guard lock(mutex_);
-    return busy_;
-}
-
 void WorkerPool::run() {
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -25,7 +25,6 @@ public:
     // Whether a task submitted now would wait beyond the queue's bound.
     bool full() const;
     std::size_t queued() const;
-    std::size_t busy() const;
 
 private:
     void run();

@@ -64,8 +64,6 @@ public:
     virtual void on_spacing(uint32_t value) { (void)value; }
     // A command line ended (at its break).
     virtual void on_command(const CommandLine& command) { (void)command; }
-    // After each read, with the result VwStreamRead gave (0 or -1).
-    virtual void read_ended(int32_t result) { (void)result; }
     // After the last read: completes the output, with the document's
     // metadata for the formats that carry it (the writer is flushed by the
     // caller).

@@ -39,7 +39,7 @@ private:
     void close_run(std::string&) override {}
     void text(std::string& out, std::string_view utf8) override {
         line_.add(attributes_, utf8);
-        if (!inRow_ && line_.bytes() >= kLinePart) write_part(out, false);
+        if (line_.bytes() >= kLinePart) write_part(out, false);
     }
     bool whole_paragraph(std::string& out, const Paragraph&, std::string_view text,
                          std::span<const HeldRun> runs) override {
@@ -69,7 +69,6 @@ private:
         row_ = 0;
     }
     void open_row(std::string& out, const Paragraph&) override {
-        inRow_ = true;
         cell_ = 0;
         line_.clear();
         out += '|';
@@ -103,13 +102,6 @@ private:
         close_row(out);
         return true;
     }
-    void next_cell(std::string& out) override {
-        if (cell_ + 1 < columns_) {
-            write_cell(out);
-        } else {
-            line_.add(0, "\t");
-        }
-    }
     void close_row(std::string& out) override {
         write_cell(out);
         for (; cell_ < columns_; ++cell_) out += "  |";
@@ -128,7 +120,6 @@ private:
             }
             out += '\n';
         }
-        inRow_ = false;
     }
     void close_table(std::string&) override {}
 
@@ -161,7 +152,6 @@ private:
     std::vector<int32_t> stopKinds_;
     std::size_t row_ = 0;
     std::size_t cell_ = 0;
-    bool inRow_ = false;
 };
 
 } // namespace

@@ -60,7 +60,6 @@ public:
     void on_format(int32_t selector, int32_t a, int32_t b, int32_t c) override;
 
     void start() override { renderer_->start(); }
-    void read_ended(int32_t result) override { renderer_->read_ended(result); }
     // Ends a line left open and completes the renderer's output.
     void finish(Metadata& metadata) override;
     std::optional<TextEnd> cut() const noexcept override { return cut_; }
