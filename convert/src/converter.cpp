@@ -100,9 +100,8 @@ Result Converter::convert(const Input& input, const Output& output, const Option
             "the record's content");
         result = impl_->convert_into(input, keeper, content);
         std::unique_ptr<detail::Writer> out = make_writer(output);
-        out->write(detail::record_head(record_path(input), result));
         if (result.ok()) {
-            out->write("\"content\":\"");
+            out->write(detail::record_head(record_path(input), result) + "\"content\":\"");
             std::string escaped;
             kept.read([&](std::string_view chunk) {
                 escaped.clear();
@@ -111,7 +110,7 @@ Result Converter::convert(const Input& input, const Output& output, const Option
             });
             out->write("\"}\n");
         } else {
-            out->write("\"content\":null}\n");
+            out->write(jsonl_record(record_path(input), result));
         }
         out->flush();
     } catch (const detail::OutputError& e) {
