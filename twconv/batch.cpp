@@ -105,7 +105,7 @@ private:
     void finished(std::size_t i);
     void emit(Slot& s);
     void write_record(Slot& s);
-    void write_held(Slot& s);
+    bool write_held(Slot& s);
     void stop() {
         stop_.store(true, std::memory_order_relaxed);
         changed_.notify_all();
@@ -453,24 +453,7 @@ bool Batch::become_head(std::size_t i) {
 // chunks go straight to the destination.
 bool Batch::stream_held(Slot& s) {
     s.streamed = true;
-    bool ok = write_destination(s.memory, &s);
-    s.memory.clear();
-    if (ok && s.inTemp != 0) {
-        try {
-            read_whole(s.temp.get(), "a temporary file", [&](std::string_view c) {
-                ok = ok && write_destination(c, &s);
-            });
-        } catch (const std::system_error& e) {
-            s.failure = kExitOutput;
-            s.error = fmt::format("{}: cannot read back the output of {} from {}: {}", destName_,
-                                  input_name(s.entry.path), shown(temp_folder()), e.code().message());
-            return false;
-        }
-        inTemp_.fetch_sub(s.inTemp, std::memory_order_relaxed);
-        if (::ftruncate(s.temp.get(), 0) != 0) s.temp.reset();
-        s.inTemp = 0;
-    }
-    return ok && flush_destination(&s);
+    return write_held(s) && flush_destination(&s);
 }
 
 // Writes to standard output or -o (nothing more than a flush when `bytes`
@@ -532,8 +515,7 @@ void Batch::emit(Slot& s) {
         }
     }
     if (jsonl()) write_record(s);
-    else if (s.failure == kExitOk && dest_ && (s.inTemp != 0 || !s.memory.empty())) stream_held(s);
-    else if (s.failure == kExitOk && dest_) flush_destination(&s);
+    else if (s.failure == kExitOk && dest_) stream_held(s);
     if (s.failure != kExitOk) fail(s.failure, s.error);
     progress_->advance(s.failure != kExitOk, s.result.bytesIn, s.bytesRead);
     if (s.failure == kExitOk) ++succeeded_;
@@ -555,25 +537,34 @@ void Batch::write_record(Slot& s) {
         return;
     }
     if (!write_destination(kq::convert::detail::record_head(s.entry.path, result) + "\"content\":\"", &s)) return;
+    // The record is closed even when its content could not all be read
+    // back, so that the line stays one JSON object.
     write_held(s);
     if (write_destination("\"}\n", &s)) flush_destination(&s);
 }
 
-// The held output of s (for jsonl escaped already) into a record.
-void Batch::write_held(Slot& s) {
-    auto put = [&](std::string_view chunk) { return write_destination(chunk, &s); };
-    if (s.inTemp != 0) {
+// The held output of s (for jsonl escaped already): what is in memory, then
+// what went to its temporary file. A failure to read that back is the
+// failure of the input.
+bool Batch::write_held(Slot& s) {
+    bool ok = write_destination(s.memory, &s);
+    s.memory.clear();
+    if (ok && s.inTemp != 0) {
         try {
-            bool ok = put(s.memory);
-            read_whole(s.temp.get(), "a temporary file", [&](std::string_view c) { ok = ok && put(c); });
+            read_whole(s.temp.get(), "a temporary file", [&](std::string_view c) {
+                ok = ok && write_destination(c, &s);
+            });
         } catch (const std::system_error& e) {
-            fail(kExitOutput, fmt::format("{}: cannot read back the output of {} from {}: {}", destName_,
-                                          input_name(s.entry.path), shown(temp_folder()), e.code().message()));
+            s.failure = kExitOutput;
+            s.error = fmt::format("{}: cannot read back the output of {} from {}: {}", destName_,
+                                  input_name(s.entry.path), shown(temp_folder()), e.code().message());
+            ok = false;
         }
         inTemp_.fetch_sub(s.inTemp, std::memory_order_relaxed);
-        return;
+        if (::ftruncate(s.temp.get(), 0) != 0) s.temp.reset();
+        s.inTemp = 0;
     }
-    put(s.memory);
+    return ok;
 }
 
 } // namespace
