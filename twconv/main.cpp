@@ -13,16 +13,11 @@ namespace {
 
 // A closed standard descriptor would be taken by the next file twconv opens,
 // and output meant for standard output would land in it. Each closed one
-// gets /dev/null opened for reading only, so that writing to it fails.
+// gets /dev/null opened for reading only, so that writing to it fails. In
+// ascending order every lower one is open, so the open takes fd itself.
 void hold_closed_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd)
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            int held = ::open("/dev/null", O_RDONLY);
-            if (held >= 0 && held != fd) {
-                ::dup2(held, fd);
-                ::close(held);
-            }
-        }
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDONLY);
 }
 
 } // namespace
