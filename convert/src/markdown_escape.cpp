@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "decimal_text.h"
+
 namespace kq::convert::detail {
 
 namespace {
@@ -140,9 +142,7 @@ void MarkdownEscaper::append_at(std::string& out, std::size_t i) const {
             out += "\uFFFD"; // a reference to 0 is not a character
         } else {
             out += "&#";
-            if (b >= 100) out += static_cast<char>('0' + b / 100);
-            if (b >= 10) out += static_cast<char>('0' + b / 10 % 10);
-            out += static_cast<char>('0' + b % 10);
+            append_decimal(out, b);
             out += ';';
         }
         return;

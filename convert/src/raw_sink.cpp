@@ -5,10 +5,11 @@
 //   read 0
 // Every call also goes through a pipeline that writes nothing, for the
 // metadata and the limits.
-#include <fmt/format.h>
 
+#include <string>
 #include <string_view>
 
+#include "decimal_text.h"
 #include "pipeline.h"
 #include "sinks.h"
 
@@ -78,15 +79,14 @@ private:
     // "WORD V1 V2 ...", the values in decimal.
     template <typename... Values>
     void line(std::string_view word, Values... values) {
-        buffer_.clear();
-        buffer_.append(word.data(), word.data() + word.size());
-        (fmt::format_to(std::back_inserter(buffer_), " {}", values), ...);
-        buffer_.push_back('\n');
-        out_.write(std::string_view(buffer_.data(), buffer_.size()));
+        buffer_.assign(word);
+        ((buffer_ += ' ', append_decimal(buffer_, int64_t(values))), ...);
+        buffer_ += '\n';
+        out_.write(buffer_);
     }
 
     Writer& out_;
-    fmt::memory_buffer buffer_;
+    std::string buffer_;
     RendererPipeline<Silent> counts_;
 };
 
