@@ -15,6 +15,7 @@
 #include "conversion_job.h"
 #include "json_reply.h"
 #include "request_options.h"
+#include "option_values.h"
 #include "shown_text.h"
 #include "token.h"
 
@@ -93,17 +94,6 @@ MHD_Result add_parameter(void* cls, MHD_ValueKind, const char* key, const char* 
 
 bool starts_with_nocase(const char* text, std::string_view prefix) {
     return text && strncasecmp(text, prefix.data(), prefix.size()) == 0;
-}
-
-// A Content-Length as digits only; nullopt for anything else.
-std::optional<uint64_t> content_length(const char* text) {
-    if (!text || !*text) return std::nullopt;
-    uint64_t value = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9' || value > (UINT64_MAX - 9) / 10) return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    return value;
 }
 
 // Whether a body follows the header: a length above zero, or chunks.
@@ -312,8 +302,9 @@ int Service::first_call(MHD_Connection* connection, Request& r, const char* meth
 
     const char* length = header_of(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
     const char* encoding = header_of(connection, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+    std::optional<uint64_t> bytes;
     if (length) {
-        const auto bytes = content_length(length);
+        bytes = kq::convert::detail::parse_count(length);
         if (!bytes) return reply_error(connection, r, 400, "the Content-Length is not a number");
         if (*bytes > options_.maxBytes)
             return reply_error(connection, r, 413, "the body is over the limit of " + size_text(options_.maxBytes));
@@ -326,7 +317,7 @@ int Service::first_call(MHD_Connection* connection, Request& r, const char* meth
     if (pool_.full())
         return reply_error(connection, r, 503, "every worker is busy and the queue is full", {{"Retry-After", "1"}});
     r.body = std::make_unique<BodySpool>(options_.spoolAbove);
-    if (const auto bytes = content_length(length)) r.body->expect(*bytes);
+    if (bytes) r.body->expect(*bytes);
     if (m == "POST" && starts_with_nocase(header_of(connection, MHD_HTTP_HEADER_CONTENT_TYPE), "multipart/form-data")) {
         r.form = MHD_create_post_processor(connection, kFormBuffer, &form_field, &r);
         if (!r.form) return reply_error(connection, r, 400, "the multipart/form-data body has no boundary");
