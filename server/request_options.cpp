@@ -13,20 +13,18 @@ namespace {
 using kq::convert::Format;
 using kq::convert::detail::shown;
 
-struct FormatInfo {
-    std::string_view name;
-    Format format;
-    std::string_view mediaType;
-};
-
-constexpr FormatInfo kFormats[] = {
-    {"text", Format::Text, "text/plain"},
-    {"html", Format::Html, "text/html"},
-    {"json", Format::Json, "application/json"},
-    {"markdown", Format::Markdown, "text/markdown"},
-    {"md", Format::Markdown, "text/markdown"},
-    {"raw", Format::Raw, "text/plain"},
-};
+// The media type of each format the server answers in; none for the
+// library's formats for programs (jsonl, blocks).
+std::optional<std::string_view> media_type(Format format) {
+    switch (format) {
+    case Format::Text:
+    case Format::Raw: return "text/plain";
+    case Format::Html: return "text/html";
+    case Format::Json: return "application/json";
+    case Format::Markdown: return "text/markdown";
+    default: return std::nullopt;
+    }
+}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -40,17 +38,18 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-const FormatInfo* format_named(std::string_view name) {
-    for (const auto& f : kFormats)
-        if (f.name == name) return &f;
-    return nullptr;
+std::optional<Format> format_named(std::string_view name) {
+    const auto format = kq::convert::parse_format(name);
+    return format && media_type(*format) ? format : std::nullopt;
 }
 
-const FormatInfo* format_of_media_type(std::string_view type) {
-    if (type == "*/*" || type == "text/*") return &kFormats[0];
-    for (const auto& f : kFormats)
-        if (f.mediaType == type && f.format != Format::Raw && f.name != "md") return &f;
-    return nullptr;
+// The format an Accept header's media type asks for (text/plain is text,
+// never raw).
+std::optional<Format> format_of_media_type(std::string_view type) {
+    if (type == "*/*" || type == "text/*") return Format::Text;
+    for (const Format f : {Format::Text, Format::Html, Format::Json, Format::Markdown})
+        if (media_type(f) == type) return f;
+    return std::nullopt;
 }
 
 // The q value of one Accept item's parameters; 1 when there is none.
@@ -68,8 +67,8 @@ double quality(std::string_view parameters) {
 
 // The format the Accept header prefers most among those it names; the
 // first one wins a tie. nullptr when it names none of them.
-const FormatInfo* negotiate(std::string_view accept) {
-    const FormatInfo* best = nullptr;
+std::optional<Format> negotiate(std::string_view accept) {
+    std::optional<Format> best;
     double bestQ = 0;
     while (!accept.empty()) {
         const auto comma = accept.find(',');
@@ -77,7 +76,7 @@ const FormatInfo* negotiate(std::string_view accept) {
         const auto semicolon = item.find(';');
         const auto type = lower(trim(item.substr(0, semicolon)));
         const double q = semicolon == std::string_view::npos ? 1 : quality(item.substr(semicolon + 1));
-        if (const FormatInfo* f = format_of_media_type(type); f && q > bestQ) {
+        if (const auto f = format_of_media_type(type); f && q > bestQ) {
             best = f;
             bestQ = q;
         }
@@ -104,7 +103,7 @@ bool fail(RequestError& error, unsigned status, std::string message) {
 
 bool parse_conversion_request(const QueryParameters& query, std::string_view accept,
                               ConversionRequest& request, RequestError& error) {
-    const FormatInfo* format = nullptr;
+    std::optional<Format> format;
     auto& o = request.options;
     for (const auto& [key, value] : query) {
         if (key == "format") {
@@ -133,16 +132,16 @@ bool parse_conversion_request(const QueryParameters& query, std::string_view acc
         }
     }
     if (!format) {
-        format = trim(accept).empty() ? &kFormats[0] : negotiate(accept);
+        format = trim(accept).empty() ? Format::Text : negotiate(accept);
         if (!format)
             return fail(error, 406, "the Accept header names no format of this server: text/plain, "
                                     "text/html, application/json or text/markdown");
     }
-    if (o.standalone && format->format != Format::Html)
+    if (o.standalone && *format != Format::Html)
         return fail(error, 400, "standalone applies to format=html only");
-    o.format = format->format;
-    request.mediaType = std::string(format->mediaType) + "; charset=utf-8";
-    request.formatName = format->name == "md" ? "markdown" : std::string(format->name);
+    o.format = *format;
+    request.mediaType = std::string(*media_type(*format)) + "; charset=utf-8";
+    request.formatName = kq::convert::format_name(*format);
     return true;
 }
 
