@@ -36,7 +36,7 @@ py::list Pool::take(std::size_t atLeast) {
     }
     // Stays true once true: done_ only grows until taken here, and only
     // this thread submits.
-    wait_interruptibly(mutex_, doneReady_, [this] { return done_.size() >= wanted_ || (queue_.empty() && running_ == 0); });
+    wait_interruptibly(mutex_, doneReady_, [this] { return take_can_return(); });
     std::vector<Done> finished;
     {
         std::lock_guard lock(mutex_);
@@ -97,7 +97,7 @@ void Pool::work() {
         lock.lock();
         --running_;
         done_.push_back(Done{job.index, std::move(job.source), std::move(converted), failure});
-        if (done_.size() >= wanted_ || (queue_.empty() && running_ == 0)) doneReady_.notify_one();
+        if (take_can_return()) doneReady_.notify_one();
     }
 }
 

@@ -50,6 +50,8 @@ private:
         std::exception_ptr failure; // anything the converter threw, raised in take()
     };
     void work();
+    // With mutex_ held: take() has what it waits for, or nothing more will come.
+    bool take_can_return() const { return done_.size() >= wanted_ || (queue_.empty() && running_ == 0); }
 
     // Larger buffers are freed, and more than a few per thread.
     static constexpr std::size_t kSpareCapacity = 1 << 20;
