@@ -58,6 +58,11 @@
 #define KQ_ENTRY_ENUMERATOR(entry) KQ_ENTRY_ENUMERATOR_##entry
 #define KQ_ENTRY_ENUMERATOR_VW_RTN(rtn, index) VW_RTN_##rtn = index,
 #define KQ_ENTRY_ENUMERATOR_NO_VW_RTN
+/* What a host writes for an entry only when it drives documents with it:
+ * KQ_IF_DRIVEN(driven)(text). */
+#define KQ_IF_DRIVEN(driven) KQ_IF_DRIVEN_##driven
+#define KQ_IF_DRIVEN_1(...) __VA_ARGS__
+#define KQ_IF_DRIVEN_0(...)
 
 /* Entries of VwRtns that VwGetRtns sets to null: X(first, last, version),
  * written for the interface version given and above (34 and 35 always). */

@@ -61,7 +61,7 @@ Module::Module(const std::string& path) : path_(path) {
         std::array<void*, kTableEntries> table{};
         getRtns(table.data(), kInterfaceVersion);
 #define KQ_TAKE(name, member, entry, version, driven, ...)                                        \
-    KQ_IF_DRIVEN_##driven(take(routines_.member, table.data(), KQ_ENTRY_INDEX(entry), #name, path);)
+    KQ_IF_DRIVEN(driven)(take(routines_.member, table.data(), KQ_ENTRY_INDEX(entry), #name, path);)
         KQ_ENTRY_POINTS(KQ_TAKE)
 #undef KQ_TAKE
         uint16_t size = 0;

@@ -9,15 +9,11 @@
 
 namespace kq {
 
-// The entry points a host drives documents with, as VwGetRtns hands them out
-// (the list's entries marked "driven": streamOpen, streamSection, streamRead,
-// streamTell, streamSeek, getInfo, getData, setData, localUp, localDown,
-// allocProc, freeProc, setUser, setSoRtn).
-#define KQ_IF_DRIVEN_1(...) __VA_ARGS__
-#define KQ_IF_DRIVEN_0(...)
+// The entry points a host drives documents with (the list's entries marked
+// "driven"), as VwGetRtns hands them out.
 struct Routines {
 #define KQ_ROUTINES_FIELD(name, member, entry, version, driven, ...)                               \
-    KQ_IF_DRIVEN_##driven(decltype(&::name) member;)
+    KQ_IF_DRIVEN(driven)(decltype(&::name) member;)
     KQ_ENTRY_POINTS(KQ_ROUTINES_FIELD)
 #undef KQ_ROUTINES_FIELD
 };
