@@ -47,9 +47,13 @@ std::optional<PathEntry> PathSource::next(const std::atomic<bool>& stop) {
     // of it is skipped on the next call (a list may never end).
     std::string path;
     for (;;) {
-        if (at_ == size_ && (stop.load(std::memory_order_relaxed) || !fill())) {
-            if (path.empty()) return std::nullopt;
-            break;
+        if (at_ == size_) {
+            // A list that ends without an end byte still names its last entry.
+            if (stop.load(std::memory_order_relaxed)) return std::nullopt;
+            if (!fill()) {
+                if (path.empty()) return std::nullopt;
+                break;
+            }
         }
         const char* begin = buffer_.data() + at_;
         const char* found = static_cast<const char*>(std::memchr(begin, end_, size_ - at_));
