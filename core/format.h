@@ -84,6 +84,21 @@ constexpr char kTableEntry[] = "LYT";  // then a separator byte, three number by
 constexpr char kLayoutTag[] = ";MR";
 constexpr int kEntryNumberBytes = 3;
 
+// Whether keyword k of TW_KEYWORD_BLOCK is `word` (or, with `prefix`, begins it).
+constexpr bool keyword_matches(int k, const char* word, bool prefix = false) {
+    const char* keyword = &(TW_KEYWORD_BLOCK)[k * kKeywordSize];
+    int i = 0;
+    for (; keyword[i] != '\0'; ++i)
+        if (word[i] != keyword[i]) return false;
+    return prefix || word[i] == '\0';
+}
+// What a writer puts is what the decoder compares with.
+static_assert(keyword_matches(kKeywordSignature, kSignatureWord));
+static_assert(keyword_matches(kKeywordLayout, kLayoutSwitch));
+static_assert(keyword_matches(kKeywordTwfmt, kTwfmtSwitch));
+static_assert(keyword_matches(kKeywordLayoutTag, kLayoutTag));
+static_assert(keyword_matches(kKeywordLytPlus, kBodyEndLine, true));
+
 // Layout numbers and the windows of the layout index.
 constexpr int kLayoutSlots = 200;         // layout numbers held by one window
 constexpr int kWindowCount = 5;           // windows of 200 layout numbers
