@@ -13,9 +13,6 @@ namespace kq::convert::detail {
 
 namespace {
 
-// A line longer than this is written in parts (see MarkdownLine::write).
-constexpr std::size_t kLinePart = 64 * 1024;
-
 class MarkdownSink final : public ParagraphModel {
 public:
     MarkdownSink(Writer& out, const CodePage& cp, bool tables) : ParagraphModel(out, cp), tables_(tables) {}
@@ -39,11 +36,13 @@ private:
     void close_run(std::string&) override {}
     void text(std::string& out, std::string_view utf8) override {
         line_.add(attributes_, utf8);
-        if (line_.bytes() >= kLinePart) write_part(out, false);
+        // A line longer than what is held is written in parts (see
+        // MarkdownLine::write).
+        if (line_.bytes() >= kHeldContent) write_part(out, false);
     }
     bool whole_paragraph(std::string& out, const Paragraph&, std::string_view text,
                          std::span<const HeldRun> runs) override {
-        // Under kLinePart: it is one part.
+        // Under kHeldContent: it is one part.
         line_.hold(text);
         for (const HeldRun& run : runs) line_.mark(run.end, run.run.attributes);
         separate(out);

@@ -161,8 +161,11 @@ protected:
     virtual void close_row(std::string& out) { (void)out; }
     virtual void close_table(std::string& out) { (void)out; }
 
-private:
+    // The most of a paragraph's content held until it ends; a longer one
+    // reaches the renderer as it comes.
     static constexpr std::size_t kHeldContent = 64 * 1024;
+
+private:
 
     // A paragraph's content until it ends: its runs over one text.
     struct HeldLine {
