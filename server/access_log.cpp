@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "fd_write.h"
+
 namespace twserve {
 
 namespace {
@@ -78,13 +80,7 @@ void AccessLog::write(const AccessRecord& r) {
     line += '\n';
     std::lock_guard lock(mutex_);
     // One write per line: lines of concurrent requests never interleave.
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd_, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    (void)kq::convert::detail::write_fully(fd_, line); // a log that cannot be written loses the line
 }
 
 } // namespace twserve

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "temp_file.h"
+#include "fd_write.h"
 
 namespace twserve {
 
@@ -39,14 +40,9 @@ bool BodySpool::spill() {
 }
 
 bool BodySpool::write_all(std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd_, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error_ = std::string("cannot write the temporary file: ") + std::strerror(errno);
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
+    if (const int err = kq::convert::detail::write_fully(fd_, data)) {
+        error_ = std::string("cannot write the temporary file: ") + std::strerror(err);
+        return false;
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "temp_file.h"
+#include "fd_write.h"
 
 namespace kq::convert::detail {
 
@@ -82,14 +83,9 @@ OpenedInput spool(int fd, const std::string& name, uint64_t maxBytes) {
         if (total > room)
             throw InputFailure(Status::InputError,
                                name + ": cannot keep a copy in " + dir + ": not enough free space");
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(temp.get(), buffer + done, std::size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0)
-                throw InputFailure(Status::InputError, name + ": cannot keep a copy in " + dir + ": "
-                                                           + std::strerror(w < 0 ? errno : EIO));
-            done += w;
-        }
+        if (const int err = write_fully(temp.get(), std::string_view(buffer, std::size_t(n))))
+            throw InputFailure(Status::InputError,
+                               name + ": cannot keep a copy in " + dir + ": " + std::strerror(err));
     }
     return {std::make_unique<kq::FdFile>(temp.release(), true), total};
 }

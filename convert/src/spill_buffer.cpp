@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "temp_file.h"
+#include "fd_write.h"
 #include "writer.h"
 
 namespace kq::convert::detail {
@@ -37,12 +38,7 @@ void SpillBuffer::spill() {
         fd_ = unnamed_temp_file(dir);
         if (fd_ < 0) fail(("cannot create in " + dir).c_str(), errno);
     }
-    for (std::size_t done = 0; done < memory_.size();) {
-        ssize_t n = ::write(fd_, memory_.data() + done, memory_.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail("cannot write", n < 0 ? errno : EIO);
-        done += std::size_t(n);
-    }
+    if (const int err = write_fully(fd_, memory_)) fail("cannot write", err);
     memory_.clear();
 }
 

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fd_write.h"
+
 namespace kq::convert::detail {
 
 Writer::Writer(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
@@ -49,13 +51,8 @@ void Writer::write_all(const char* data, std::size_t size) {
 }
 
 void Writer::write_fd(const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd_, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw OutputError(name_ + ": cannot write: " + std::strerror(n < 0 ? errno : EIO));
-        data += n;
-        size -= std::size_t(n);
-    }
+    if (const int err = write_fully(fd_, std::string_view(data, size)))
+        throw OutputError(name_ + ": cannot write: " + std::strerror(err));
 }
 
 } // namespace kq::convert::detail
