@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <system_error>
 
 namespace kq {
@@ -124,7 +123,7 @@ const FdFile::Block* FdFile::block_at(uint64_t offset) {
     Block& block = blocks_[0];
     if (block.covers(offset)) return &block;
     block.filled = false;
-    if (!block.bytes) block.bytes.reset(new (std::nothrow) unsigned char[kBlockSize]);
+    if (!block.bytes) block.bytes = CachedBlock::take(kBlockSize);
     if (!block.bytes) {
         errno = ENOMEM;
         return nullptr;

@@ -32,6 +32,10 @@ namespace {
 
 using kq::convert::Status;
 
+// What a jsonl chunk's escaped form usually needs: the library hands the
+// content on in chunks of at most 64 KiB.
+constexpr std::size_t kEscapedChunk = 128 * 1024;
+
 // One input on its way: converted by a worker into memory (a temporary file
 // past kMemoryPerOutput) or its own file, then emitted in input order.
 // Slots are reused by the inputs that come a window later.
@@ -221,6 +225,13 @@ int Batch::run() {
     if (source_->complete()) threads = unsigned(std::min<std::size_t>(threads, o_.inputs.size()));
     threads = std::max(threads, 1u);
     slots_.resize(std::size_t(threads) * 4);
+    // The window's memory is taken here, once: workers growing it as they
+    // go would grow and trim their heaps, each under the process's one
+    // address-space lock.
+    for (Slot& s : slots_) {
+        s.memory.reserve(kMemoryPerOutput);
+        if (jsonl()) s.escaped.reserve(kEscapedChunk);
+    }
     if (threads == 1) {
         work();
     } else {

@@ -130,7 +130,7 @@ void ParagraphModel::content(std::string_view utf8, bool tab) {
         line_.pieces.push_back({{attributes_, fontSize_, fontSize_ != paragraphSize_}, 0});
     }
     // Below kHeldContent here, so a character's bytes fit.
-    utf8.copy(line_.text.get() + line_.used, utf8.size());
+    utf8.copy(line_.text.chars() + line_.used, utf8.size());
     line_.used += utf8.size();
     if (tab) ++line_.tabs;
     armed_ = true;
@@ -174,10 +174,10 @@ void ParagraphModel::write_runs(std::string& out, HeldLine& line, bool cells, bo
     for (const HeldLine::Piece& piece : pieces) {
         if (!closeLast && &piece == &pieces.back()) {
             open_run(out, piece.run);
-            text(out, {line.text.get() + begin, piece.end - begin});
+            text(out, {line.text.chars() + begin, piece.end - begin});
             break;
         }
-        std::string_view rest(line.text.get() + begin, piece.end - begin);
+        std::string_view rest(line.text.chars() + begin, piece.end - begin);
         begin = piece.end;
         for (;;) {
             const std::size_t tab = cells ? rest.find('\t') : std::string_view::npos;
@@ -196,7 +196,7 @@ void ParagraphModel::write_runs(std::string& out, HeldLine& line, bool cells, bo
 
 void ParagraphModel::write_paragraph(HeldLine& line, const Layout& layout, int layoutIndex) {
     const Paragraph p{layout, layoutIndex, line.size, false};
-    if (whole_paragraph(body_, p, {line.text.get(), line.used}, line.ended())) return emit(body_);
+    if (whole_paragraph(body_, p, {line.text.chars(), line.used}, line.ended())) return emit(body_);
     open_paragraph(body_, p);
     write_runs(body_, line, false);
     close_paragraph(body_);
@@ -205,7 +205,7 @@ void ParagraphModel::write_paragraph(HeldLine& line, const Layout& layout, int l
 
 void ParagraphModel::write_row(HeldLine& line, const Layout& layout, int layoutIndex) {
     const Paragraph p{layout, layoutIndex, line.size, false};
-    if (whole_row(body_, p, {line.text.get(), line.used}, line.ended())) return emit(body_);
+    if (whole_row(body_, p, {line.text.chars(), line.used}, line.ended())) return emit(body_);
     open_row(body_, p);
     write_runs(body_, line, true);
     close_row(body_);

@@ -19,12 +19,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "format_sink.h"
+#include "kq/cached_block.h"
 #include "table_grouping.h"
 
 namespace kq::convert::detail {
@@ -79,7 +81,7 @@ public:
             return content(utf8(ch));
         const CodePage::Utf8& c = table_[CodePage::index(ch)];
         const std::size_t used = line_.used; // a local: the copy could alias it
-        std::memcpy(line_.text.get() + used, c.bytes, sizeof c.bytes);
+        std::memcpy(line_.text.chars() + used, c.bytes, sizeof c.bytes);
         line_.used = used + c.size;
         if (used + c.size >= kHeldContent) [[unlikely]]
             start_streaming();
@@ -171,7 +173,10 @@ private:
     struct HeldLine {
         using Piece = HeldRun; // the last piece's end is `used`
         // Room for the held content and one more character's four bytes.
-        std::unique_ptr<char[]> text{new char[kHeldContent + 8]};
+        kq::CachedBlock text = kq::CachedBlock::take(kHeldContent + 8);
+        HeldLine() {
+            if (!text) throw std::bad_alloc();
+        }
         std::size_t used = 0;
         std::vector<Piece> pieces;
         std::size_t tabs = 0;

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "kq/cached_block.h"
 
 namespace kq::convert::detail {
 
@@ -27,6 +30,13 @@ public:
     // Hands each flushed chunk to `chunk`; its false is a failed write.
     Writer(Chunk chunk, std::string name);
     ~Writer() = default;
+    // A writer holds its buffer: one made on the heap is kept for the next
+    // one on the same thread.
+    static void* operator new(std::size_t size) {
+        if (void* p = kq::take_cached(size)) return p;
+        throw std::bad_alloc();
+    }
+    static void operator delete(void* p, std::size_t size) noexcept { kq::give_cached(p, size); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 

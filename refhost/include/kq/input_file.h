@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/host_file.h"
+#include "kq/cached_block.h"
 
 namespace kq {
 
@@ -95,7 +96,7 @@ protected:
 
 private:
     struct Block {
-        std::unique_ptr<unsigned char[]> bytes; // allocated at the first fill
+        CachedBlock bytes; // taken at the first fill
         uint64_t start = 0;                     // a multiple of kBlockSize
         uint32_t size = 0;                      // below kBlockSize: the file ends there
         bool filled = false;
