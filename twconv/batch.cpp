@@ -34,7 +34,7 @@ using kq::convert::Status;
 
 // What a jsonl chunk's escaped form usually needs: the library hands the
 // content on in chunks of at most 64 KiB.
-constexpr std::size_t kEscapedChunk = 128 * 1024;
+constexpr std::size_t kEscapedChunk = 64 * 1024;
 
 // One input on its way: converted by a worker into memory (a temporary file
 // past kMemoryPerOutput) or its own file, then emitted in input order.
@@ -49,6 +49,7 @@ struct Slot {
     std::unique_ptr<AtomicFile> file; // with --output-dir, until committed
     std::string memory;        // the output, while it fits
     std::string escaped;       // a jsonl chunk escaped for the record
+    std::string record;        // jsonl: the record, or its text before the content
     Fd temp;                   // the rest of it; kept for the next input of the slot
     uint64_t inTemp = 0;
     bool streamed = false;     // its output went straight to the destination
@@ -58,6 +59,7 @@ struct Slot {
         done = false;
         failure = kExitOk;
         error.clear();
+        record.clear();
         result = {};
         outputPath.clear();
         file.reset();
@@ -108,6 +110,7 @@ private:
     bool flush_destination(Slot* failing) { return to_destination({}, true, failing); }
     void finished(std::size_t i);
     void emit(Slot& s);
+    std::string record_text(const Slot& s) const;
     void write_record(Slot& s);
     bool write_held(Slot& s);
     void stop() {
@@ -229,7 +232,7 @@ int Batch::run() {
     // go would grow and trim their heaps, each under the process's one
     // address-space lock.
     for (Slot& s : slots_) {
-        s.memory.reserve(kMemoryPerOutput);
+        s.memory.reserve(kEscapedChunk);
         if (jsonl()) s.escaped.reserve(kEscapedChunk);
     }
     if (threads == 1) {
@@ -379,6 +382,8 @@ void Batch::convert_into(std::size_t i, Slot& s) {
         s.file.reset();
         s.outputPath.clear();
     }
+    // Made here, on the worker, so that emitting is only copying.
+    if (jsonl() && !tree_) s.record = record_text(s);
 }
 
 // The output callback of input i: into its own file (--output-dir), into
@@ -472,7 +477,7 @@ bool Batch::stream_held(Slot& s) {
 // written, is that input's failure.
 bool Batch::to_destination(std::string_view bytes, bool flush, Slot* failing) {
     try {
-        if (!bytes.empty()) dest_->write(bytes);
+        if (!bytes.empty()) dest_->write_uncounted(bytes);
         if (flush) dest_->flush();
         return true;
     } catch (const OutputError& e) {
@@ -534,20 +539,27 @@ void Batch::emit(Slot& s) {
 
 // The record is the library's; twconv's own failures (an entry that is no
 // path, an output it could not write) go into it as the library's would.
-void Batch::write_record(Slot& s) {
+// The whole record, or for content written apart its text up to the
+// content.
+std::string Batch::record_text(const Slot& s) const {
     kq::convert::Result result = s.result;
     if (s.failure != kExitOk) {
         if (result.ok()) result.status = s.failure == kExitOutput ? Status::OutputError : Status::InputError;
         result.error = s.error;
     }
-    if (tree_ || !result.ok()) {
-        const std::string record =
-            tree_ ? kq::convert::jsonl_record(s.entry.path, result, std::string_view(s.outputPath))
-                  : kq::convert::jsonl_record(s.entry.path, result);
-        if (write_destination(record, &s)) flush_destination(&s);
+    if (tree_) return kq::convert::jsonl_record(s.entry.path, result, std::string_view(s.outputPath));
+    if (!result.ok()) return kq::convert::jsonl_record(s.entry.path, result);
+    return kq::convert::detail::record_head(s.entry.path, result) + "\"content\":\"";
+}
+
+void Batch::write_record(Slot& s) {
+    // With --output-dir the commit, just now, may have failed.
+    if (tree_) s.record = record_text(s);
+    if (tree_ || s.failure != kExitOk) {
+        if (write_destination(s.record, &s)) flush_destination(&s);
         return;
     }
-    if (!write_destination(kq::convert::detail::record_head(s.entry.path, result) + "\"content\":\"", &s)) return;
+    if (!write_destination(s.record, &s)) return;
     // The record is closed even when its content could not all be read
     // back, so that the line stays one JSON object.
     write_held(s);

@@ -41,17 +41,18 @@ public:
     Writer& operator=(const Writer&) = delete;
 
     void write(std::string_view bytes) {
+        write_uncounted(bytes);
+        chars_ += count_chars(bytes.data(), bytes.size());
+    }
+    // Appends bytes whose characters are not counted: for a destination
+    // that passes outputs on and never asks for chars().
+    void write_uncounted(std::string_view bytes) {
         if (bytes.size() > kRoom - used_) {
             flush_buffer();
-            if (bytes.size() > kRoom) {
-                write_all(bytes.data(), bytes.size());
-                chars_ += count_chars(bytes.data(), bytes.size());
-                return;
-            }
+            if (bytes.size() > kRoom) return write_all(bytes.data(), bytes.size());
         }
         bytes.copy(buffer_ + used_, bytes.size());
         used_ += bytes.size();
-        chars_ += count_chars(bytes.data(), bytes.size());
     }
     // Appends one character, the first `size` of the four bytes at `padded`
     // (size <= 4), with one fixed-size copy: the path of single characters.
