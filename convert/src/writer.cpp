@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "byte_scan.h"
 #include "fd_write.h"
 
 namespace kq::convert::detail {
@@ -18,16 +20,19 @@ Writer::Writer(Chunk chunk, std::string name) : chunk_(std::move(chunk)), name_(
 void Writer::flush() { flush_buffer(); }
 
 uint64_t Writer::count_chars(const char* data, std::size_t size) noexcept {
-    // Eight bytes at a time: a continuation byte is 10xxxxxx, so its top
-    // bit is set and the one below it clear.
-    constexpr uint64_t kTopBits = 0x8080808080808080u, kOnes = 0x0101010101010101u;
+    // Sixteen bytes at a time: a continuation byte is 10xxxxxx. Each byte
+    // of `counts` counts its column's continuations, for at most 255 blocks.
+    constexpr std::size_t kBlocksPerSum = 255;
     uint64_t continuations = 0;
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, data + i, sizeof w);
-        const uint64_t marks = (w & ~(w << 1) & kTopBits) >> 7; // 1 in each continuation byte
-        continuations += (marks * kOnes) >> 56;
+    while (size - i >= kBlockBytes) {
+        const std::size_t blocks = std::min((size - i) / kBlockBytes, kBlocksPerSum);
+        ByteBlock counts{};
+        for (std::size_t b = 0; b < blocks; ++b, i += kBlockBytes) {
+            const ByteBlock block = load_block(data + i);
+            counts -= ByteBlock((block & 0xC0) == 0x80); // a match is all ones: minus -1
+        }
+        for (std::size_t k = 0; k < kBlockBytes; ++k) continuations += counts[k];
     }
     for (; i < size; ++i) continuations += (static_cast<unsigned char>(data[i]) & 0xC0) == 0x80;
     return size - continuations;

@@ -169,3 +169,42 @@ TEST(Names, TheModuleVersionIsItsMarker) {
 
 } // namespace
 } // namespace kqtest
+
+namespace kqtest {
+namespace {
+
+// The characters of UTF-8 text: every byte but the continuations 10xxxxxx.
+uint64_t utf8_characters(const std::string& s) {
+    uint64_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The output's characters are counted as they are written, sixteen bytes at
+// a time in long writes: paragraphs of every length up to a few hundred
+// bytes and a few of thousands (past 255 blocks of sixteen), of one-, two-
+// and three-byte characters in code page 1252.
+TEST(Output, CharactersOutAreTheOutputsUtf8Characters) {
+    const char kBytes[] = {'a', ' ', '\xE9', '\x80', '<', '"', '\xA0', 'z'};
+    std::string body;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    auto paragraph = [&](std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i) body += kBytes[(next() >> 16) % sizeof kBytes];
+        body += "\x14\r\n";
+    };
+    for (std::size_t length = 0; length <= 300; ++length) paragraph(length);
+    for (std::size_t length : {4079u, 4080u, 4081u, 9000u, 70000u}) paragraph(length);
+    const std::string doc = tw_document(body);
+    for (const Format format : {Format::Text, Format::Html, Format::Json, Format::Markdown, Format::Raw}) {
+        Options o = options_for(format);
+        o.codepage = 1252;
+        Result r;
+        const std::string out = convert_bytes(doc, o, &r);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.charsOut, utf8_characters(out)) << format_name(format);
+    }
+}
+
+} // namespace
+} // namespace kqtest
