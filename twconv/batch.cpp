@@ -113,7 +113,13 @@ private:
     std::string record_text(const Slot& s) const;
     void write_record(Slot& s);
     bool write_held(Slot& s);
+    // Under orderMutex_, so that no waiter misses it between its test and
+    // its sleep.
     void stop() {
+        std::lock_guard lock(orderMutex_);
+        stop_locked();
+    }
+    void stop_locked() {
         stop_.store(true, std::memory_order_relaxed);
         changed_.notify_all();
     }
@@ -509,7 +515,7 @@ void Batch::finished(std::size_t i) {
         ++emitted_;
         if (halt) {
             stopped_ = true;
-            stop();
+            stop_locked();
             break;
         }
     }
