@@ -32,9 +32,9 @@ namespace {
 
 using kq::convert::Status;
 
-// What a jsonl chunk's escaped form usually needs: the library hands the
-// content on in chunks of at most 64 KiB.
-constexpr std::size_t kEscapedChunk = 64 * 1024;
+// What a slot's output in memory and a jsonl chunk's escaped form usually
+// need: the library hands the output on in chunks of at most 64 KiB.
+constexpr std::size_t kSlotStart = 64 * 1024;
 
 // One input on its way: converted by a worker into memory (a temporary file
 // past kMemoryPerOutput) or its own file, then emitted in input order.
@@ -238,8 +238,8 @@ int Batch::run() {
     // go would grow and trim their heaps, each under the process's one
     // address-space lock.
     for (Slot& s : slots_) {
-        s.memory.reserve(kEscapedChunk);
-        if (jsonl()) s.escaped.reserve(kEscapedChunk);
+        s.memory.reserve(kSlotStart);
+        if (jsonl()) s.escaped.reserve(kSlotStart);
     }
     if (threads == 1) {
         work();

@@ -167,12 +167,6 @@ TEST(Names, TheModuleVersionIsItsMarker) {
     EXPECT_EQ(converter().module_version(), "8.5.4.7.1808200001");
 }
 
-} // namespace
-} // namespace kqtest
-
-namespace kqtest {
-namespace {
-
 // The characters of UTF-8 text: every byte but the continuations 10xxxxxx.
 uint64_t utf8_characters(const std::string& s) {
     uint64_t n = 0;

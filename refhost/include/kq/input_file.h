@@ -96,9 +96,9 @@ protected:
 
 private:
     struct Block {
-        CachedBlock bytes; // taken at the first fill
-        uint64_t start = 0;                     // a multiple of kBlockSize
-        uint32_t size = 0;                      // below kBlockSize: the file ends there
+        CachedBlock bytes;  // taken at the first fill
+        uint64_t start = 0; // a multiple of kBlockSize
+        uint32_t size = 0;  // below kBlockSize: the file ends there
         bool filled = false;
         bool covers(uint64_t offset) const noexcept {
             return filled && offset - start < kBlockSize;
