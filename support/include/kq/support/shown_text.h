@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kq::convert::detail {
+namespace kq::support {
 
 // `text` with newlines, tabs, other C0 controls and DEL written as \n, \t,
 // \xHH (a backslash stays as it is); longer than 200 bytes, its middle is
@@ -17,4 +17,4 @@ std::string shown(std::string_view text);
 // names in it are shortened where they are made).
 std::string shown_line(std::string_view text);
 
-} // namespace kq::convert::detail
+} // namespace kq::support

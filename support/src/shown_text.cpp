@@ -1,8 +1,8 @@
-#include "shown_text.h"
+#include "kq/support/shown_text.h"
 
 #include <fmt/format.h>
 
-namespace kq::convert::detail {
+namespace kq::support {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::string shown(std::string_view text) {
     return out;
 }
 
-} // namespace kq::convert::detail
+} // namespace kq::support

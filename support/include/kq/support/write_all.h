@@ -1,5 +1,5 @@
 // Writing a whole buffer to a descriptor, as every writer of the library,
-// twconv and the server does.
+// twconv, the server and twgen does.
 #pragma once
 
 #include <unistd.h>
@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <string_view>
 
-namespace kq::convert::detail {
+namespace kq::support {
 
 // Writes all of `data`, again after an interruption or a short write: 0, or
 // the errno of the failure (EIO for a write that took nothing).
-inline int write_fully(int fd, std::string_view data) {
+inline int write_all(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR) continue;
@@ -21,4 +21,4 @@ inline int write_fully(int fd, std::string_view data) {
     return 0;
 }
 
-} // namespace kq::convert::detail
+} // namespace kq::support

@@ -1,10 +1,10 @@
-#include "option_values.h"
+#include "kq/support/option_values.h"
 
 #include <charconv>
 #include <cmath>
 #include <map>
 
-namespace kq::convert::detail {
+namespace kq::support {
 
 std::optional<uint64_t> parse_count(const std::string& text) {
     uint64_t value = 0;
@@ -36,4 +36,4 @@ std::optional<std::chrono::milliseconds> parse_seconds(const std::string& text) 
     return std::chrono::milliseconds(int64_t(std::ceil(seconds * 1000)));
 }
 
-} // namespace kq::convert::detail
+} // namespace kq::support

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace kq::convert::detail {
+namespace kq::support {
 
 using ByteBlock = uint8_t __attribute__((vector_size(16)));
 // What a comparison of blocks gives: all ones in each byte that matched.
@@ -58,4 +58,4 @@ void scan_bytes(const char* p, std::size_t n, Matches&& matches, MatchesByte&& m
     });
 }
 
-} // namespace kq::convert::detail
+} // namespace kq::support

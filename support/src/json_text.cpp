@@ -1,11 +1,11 @@
-#include "json_text.h"
+#include "kq/support/json_text.h"
 
 #include <array>
 #include <cstdint>
 
-#include "byte_scan.h"
+#include "kq/support/byte_scan.h"
 
-namespace kq::convert::detail {
+namespace kq::support {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::string json_string(std::string_view s) {
     return out + "\"";
 }
 
-} // namespace kq::convert::detail
+} // namespace kq::support

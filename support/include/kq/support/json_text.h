@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kq::convert::detail {
+namespace kq::support {
 
 // Appends s escaped for a JSON string (without the quotes). s is UTF-8.
 void append_json_escaped(std::string& out, std::string_view s);
@@ -16,4 +16,4 @@ void append_json_escaped_lossy(std::string& out, std::string_view s);
 // "s" as a JSON string literal, lossy.
 std::string json_string(std::string_view s);
 
-} // namespace kq::convert::detail
+} // namespace kq::support

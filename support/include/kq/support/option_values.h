@@ -1,5 +1,5 @@
-// The values of command-line options that twconv and twserve share: counts,
-// sizes with a binary suffix, and seconds.
+// The values of command-line options, one grammar for twconv, twserve and
+// twgen: counts, sizes with a binary suffix, and seconds.
 #pragma once
 
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace kq::convert::detail {
+namespace kq::support {
 
 // Digits only: no sign, no spaces.
 std::optional<uint64_t> parse_count(const std::string& text);
@@ -18,4 +18,4 @@ std::optional<uint64_t> parse_size(const std::string& text);
 // time above 0 never becomes 0 (no limit).
 std::optional<std::chrono::milliseconds> parse_seconds(const std::string& text);
 
-} // namespace kq::convert::detail
+} // namespace kq::support
