@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "fd_write.h"
+#include "kq/support/write_all.h"
 
 namespace twserve {
 
@@ -80,7 +80,7 @@ void AccessLog::write(const AccessRecord& r) {
     line += '\n';
     std::lock_guard lock(mutex_);
     // One write per line: lines of concurrent requests never interleave.
-    (void)kq::convert::detail::write_fully(fd_, line); // a log that cannot be written loses the line
+    (void)kq::support::write_all(fd_, line); // a log that cannot be written loses the line
 }
 
 } // namespace twserve

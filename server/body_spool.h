@@ -1,6 +1,7 @@
 // A request body as it arrives: held in memory up to a threshold, then moved
-// to an unnamed temporary file (O_TMPFILE: nothing to remove, nothing left
-// behind if the server dies).
+// to an unnamed temporary file (nothing to remove, nothing left behind if
+// the server dies): the support library's spill buffer, with the server's
+// words for its failures.
 #ifndef TWSERVE_BODY_SPOOL_H
 #define TWSERVE_BODY_SPOOL_H
 
@@ -10,21 +11,20 @@
 #include <string>
 #include <string_view>
 
+#include "kq/support/spill_buffer.h"
+
 namespace twserve {
 
 class BodySpool {
 public:
-    explicit BodySpool(uint64_t memoryLimit) : memoryLimit_(memoryLimit) {}
-    ~BodySpool();
-    BodySpool(const BodySpool&) = delete;
-    BodySpool& operator=(const BodySpool&) = delete;
+    explicit BodySpool(uint64_t memoryLimit) : kept_(memoryLimit) {}
 
     // Room for a body of this many bytes, when it is known.
-    void expect(uint64_t bytes);
+    void expect(uint64_t bytes) { kept_.reserve(bytes); }
     // Appends; false when the temporary file cannot be made or written
     // (error() says why).
     bool append(std::string_view data);
-    uint64_t size() const noexcept { return size_; }
+    uint64_t size() const noexcept { return kept_.size(); }
     const std::string& error() const noexcept { return error_; }
 
     // The body as the converter's input, read from its start; valid while
@@ -32,13 +32,7 @@ public:
     kq::convert::Input input(const std::string& name);
 
 private:
-    bool spill();
-    bool write_all(std::string_view data);
-
-    uint64_t memoryLimit_;
-    uint64_t size_ = 0;
-    std::string memory_;
-    int fd_ = -1;
+    kq::support::SpillBuffer kept_;
     std::string error_;
 };
 

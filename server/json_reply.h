@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "json_text.h"
+#include "kq/support/json_text.h"
 
 namespace twserve {
 
 // A JSON string literal, quotes included, as the conversion library writes
 // them: bytes that are not valid UTF-8 come out as U+FFFD.
-using kq::convert::detail::json_string;
+using kq::support::json_string;
 // {"error": "...", "status": N} and a newline.
 std::string error_body(unsigned status, std::string_view message);
 // The reason phrase of a status code ("Not Found").

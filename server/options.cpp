@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <thread>
 
-#include "option_values.h"
-#include "shown_text.h"
+#include "kq/support/option_values.h"
+#include "kq/support/shown_text.h"
 
 namespace twserve {
 
-using kq::convert::detail::parse_count;
-using kq::convert::detail::parse_seconds;
-using kq::convert::detail::parse_size;
-using kq::convert::detail::shown;
+using kq::support::parse_count;
+using kq::support::parse_seconds;
+using kq::support::parse_size;
+using kq::support::shown;
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <optional>
 
-#include "shown_text.h"
+#include "kq/support/shown_text.h"
 
 namespace twserve {
 
 namespace {
 
 using kq::convert::Format;
-using kq::convert::detail::shown;
+using kq::support::shown;
 
 // The media type of each format the server answers in; none for the
 // library's formats for programs (jsonl, blocks).

@@ -15,8 +15,8 @@
 #include "conversion_job.h"
 #include "json_reply.h"
 #include "request_options.h"
-#include "option_values.h"
-#include "shown_text.h"
+#include "kq/support/option_values.h"
+#include "kq/support/shown_text.h"
 #include "token.h"
 
 namespace twserve {
@@ -264,7 +264,7 @@ int Service::first_call(MHD_Connection* connection, Request& r, const char* meth
         return reply(connection, r, 200, "{\"status\":\"ok\"}\n", "application/json");
     }
     const bool known = r.path == "/version" || r.path == "/status" || r.path == "/metrics" || r.path == "/convert";
-    if (!known) return reply_error(connection, r, 404, "no such resource: " + kq::convert::detail::shown(r.path));
+    if (!known) return reply_error(connection, r, 404, "no such resource: " + kq::support::shown(r.path));
     if (token_) {
         const char* authorization = header_of(connection, MHD_HTTP_HEADER_AUTHORIZATION);
         if (!authorization || !bearer_matches(authorization, *token_))
@@ -304,7 +304,7 @@ int Service::first_call(MHD_Connection* connection, Request& r, const char* meth
     const char* encoding = header_of(connection, MHD_HTTP_HEADER_TRANSFER_ENCODING);
     std::optional<uint64_t> bytes;
     if (length) {
-        bytes = kq::convert::detail::parse_count(length);
+        bytes = kq::support::parse_count(length);
         if (!bytes) return reply_error(connection, r, 400, "the Content-Length is not a number");
         if (*bytes > options_.maxBytes)
             return reply_error(connection, r, 413, "the body is over the limit of " + size_text(options_.maxBytes));

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "codepage.h"
-#include "json_text.h"
 #include "kq/convert.h"
+#include "kq/support/json_text.h"
 #include "options.h"
 #include "writer.h"
 
 namespace twconv {
 
-using kq::convert::detail::append_json_escaped;
 using kq::convert::detail::CodePage;
-using kq::convert::detail::json_string;
+using kq::support::append_json_escaped;
+using kq::support::json_string;
 using kq::convert::detail::OutputError;
 using kq::convert::detail::Writer;
 

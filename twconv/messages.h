@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "shown_text.h"
+#include "kq/support/shown_text.h"
 
 namespace twconv {
 
-using kq::convert::detail::shown;
-using kq::convert::detail::shown_line;
+using kq::support::shown;
+using kq::support::shown_line;
 
 // How messages and records name an input: "stdin" for "-", else shown(path).
 inline std::string input_name(const std::string& path) { return path == "-" ? "stdin" : shown(path); }

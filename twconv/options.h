@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kq/convert.h"
-#include "option_values.h"
+#include "kq/support/option_values.h"
 
 namespace twconv {
 
@@ -44,9 +44,9 @@ ParseResult parse_options(int argc, char** argv);
 const char* output_extension(const Options& options);
 
 // Parsers of option values, shared with twserve; nullopt for a malformed value.
-using kq::convert::detail::parse_count;
-using kq::convert::detail::parse_seconds;
-using kq::convert::detail::parse_size;
+using kq::support::parse_count;
+using kq::support::parse_seconds;
+using kq::support::parse_size;
 
 // The largest module buffer worth having: each layout application rereads
 // the whole buffer, so more only costs.

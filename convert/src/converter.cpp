@@ -1,17 +1,18 @@
 // The library's entry: a Converter over one loaded module, and one call per
 // document that reports every failure in its Result.
+#include <cstring>
 #include <new>
 #include <system_error>
 
 #include "codepage.h"
 #include "document_conversion.h"
 #include "input_source.h"
-#include "json_text.h"
 #include "kq/convert.h"
 #include "kq/host_options.h"
 #include "kq/module.h"
+#include "kq/support/json_text.h"
+#include "kq/support/spill_buffer.h"
 #include "record.h"
-#include "spill_buffer.h"
 #include "writer.h"
 
 namespace kq::convert {
@@ -22,6 +23,17 @@ namespace {
 std::string version_number(const std::string& marker) {
     const auto eq = marker.find('=');
     return eq == std::string::npos ? marker : marker.substr(eq + 1);
+}
+
+// A record's content kept in memory up to this, beyond it in a temporary file.
+constexpr uint64_t kKeptContentMemory = 1024 * 1024;
+
+[[noreturn]] void kept_content_failed(const kq::support::SpillFailure& f) {
+    using Step = kq::support::SpillFailure::Step;
+    const std::string what = f.step == Step::Create ? "cannot create in " + f.folder
+                           : f.step == Step::Write  ? "cannot write"
+                                                    : "cannot read back";
+    throw detail::OutputError("a temporary file: " + what + ": " + std::strerror(f.error));
 }
 
 std::chrono::milliseconds elapsed_since(std::chrono::steady_clock::time_point start) {
@@ -89,12 +101,12 @@ Result Converter::convert(const Input& input, const Output& output, const Option
     // A record: the content is kept until the status is known.
     Options content = options;
     content.format = options.jsonlContent == Format::Markdown ? Format::Markdown : Format::Text;
-    detail::SpillBuffer kept;
+    kq::support::SpillBuffer kept(kKeptContentMemory);
     Result result;
     try {
         detail::Writer keeper(
             [&](std::string_view chunk) {
-                kept.append(chunk);
+                if (!kept.append(chunk)) kept_content_failed(kept.failure());
                 return true;
             },
             "the record's content");
@@ -103,11 +115,12 @@ Result Converter::convert(const Input& input, const Output& output, const Option
         if (result.ok()) {
             out->write(detail::record_head(record_path(input), result) + "\"content\":\"");
             std::string escaped;
-            kept.read([&](std::string_view chunk) {
+            const bool whole = kept.read([&](std::string_view chunk) {
                 escaped.clear();
-                detail::append_json_escaped(escaped, chunk);
+                kq::support::append_json_escaped(escaped, chunk);
                 out->write(escaped);
             });
+            if (!whole) kept_content_failed(kept.failure());
             out->write("\"}\n");
         } else {
             out->write(jsonl_record(record_path(input), result));

@@ -6,14 +6,18 @@
 #include <array>
 #include <cstdint>
 
-#include "byte_scan.h"
 #include "decimal_text.h"
+#include "kq/support/byte_scan.h"
 #include "layout_texts.h"
 #include "paragraph_model.h"
 #include "pipeline.h"
 #include "sinks.h"
 
 namespace kq::convert::detail {
+
+using kq::support::ByteBlock;
+using kq::support::ByteMatches;
+using kq::support::scan_bytes;
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "temp_file.h"
-#include "fd_write.h"
+#include "kq/support/temp_file.h"
+#include "kq/support/write_all.h"
 
 namespace kq::convert::detail {
 
@@ -62,8 +62,8 @@ uint64_t spool_room(const std::string& dir) {
 
 // Copies a stream into an unnamed temporary file, up to the limit.
 OpenedInput spool(int fd, const std::string& name, uint64_t maxBytes) {
-    const std::string dir = temp_dir();
-    OwnedFd temp(unnamed_temp_file(dir));
+    const std::string dir = kq::support::temp_dir();
+    OwnedFd temp(kq::support::unnamed_temp_file(dir));
     if (temp.get() < 0)
         throw InputFailure(Status::InputError, name + ": cannot keep a copy in " + dir + ": " + std::strerror(errno));
     // One byte more than may be taken shows that the input is over it.
@@ -83,7 +83,7 @@ OpenedInput spool(int fd, const std::string& name, uint64_t maxBytes) {
         if (total > room)
             throw InputFailure(Status::InputError,
                                name + ": cannot keep a copy in " + dir + ": not enough free space");
-        if (const int err = write_fully(temp.get(), std::string_view(buffer, std::size_t(n))))
+        if (const int err = kq::support::write_all(temp.get(), std::string_view(buffer, std::size_t(n))))
             throw InputFailure(Status::InputError,
                                name + ": cannot keep a copy in " + dir + ": " + std::strerror(err));
     }

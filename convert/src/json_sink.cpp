@@ -8,13 +8,16 @@
 #include <string_view>
 
 #include "decimal_text.h"
-#include "json_text.h"
+#include "kq/support/json_text.h"
 #include "layout_texts.h"
 #include "paragraph_model.h"
 #include "pipeline.h"
 #include "sinks.h"
 
 namespace kq::convert::detail {
+
+using kq::support::append_json_escaped;
+using kq::support::append_json_escaped_lossy;
 
 namespace {
 

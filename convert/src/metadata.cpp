@@ -1,8 +1,8 @@
 // The metadata object of json, jsonl and twconv --metadata.
 #include <fmt/format.h>
 
-#include "json_text.h"
 #include "kq/convert.h"
+#include "kq/support/json_text.h"
 
 namespace kq::convert {
 
@@ -18,7 +18,7 @@ std::string metadata_json(const Metadata& m) {
                        "\"three_dot\":{},\"other\":{}}},\"codepage\":{},\"text_end\":\"{}\","
                        "\"module_version\":{}}}",
                        c.layout, c.page, c.header, c.footer, c.threeDot, c.other, m.codepage,
-                       text_end_name(m.textEnd), detail::json_string(m.moduleVersion));
+                       text_end_name(m.textEnd), kq::support::json_string(m.moduleVersion));
     return out;
 }
 

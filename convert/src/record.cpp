@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "json_text.h"
+#include "kq/support/json_text.h"
 
 namespace kq::convert {
 
 namespace detail {
+
+using kq::support::json_string;
 
 const char* record_status(Status status) {
     switch (status) {

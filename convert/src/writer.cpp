@@ -6,10 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "byte_scan.h"
-#include "fd_write.h"
+#include "kq/support/byte_scan.h"
+#include "kq/support/write_all.h"
 
 namespace kq::convert::detail {
+
+using kq::support::ByteBlock;
+using kq::support::kBlockBytes;
+using kq::support::load_block;
 
 Writer::Writer(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
@@ -56,7 +60,7 @@ void Writer::write_all(const char* data, std::size_t size) {
 }
 
 void Writer::write_fd(const char* data, std::size_t size) {
-    if (const int err = write_fully(fd_, std::string_view(data, size)))
+    if (const int err = kq::support::write_all(fd_, std::string_view(data, size)))
         throw OutputError(name_ + ": cannot write: " + std::strerror(err));
 }
 
