@@ -121,8 +121,14 @@ TEST_F(TwgenCommand, ATerminatedRunLeavesNothingBehind) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The temporary gets a name (as where the file system has no unnamed
+    // files), so that there is something for the signal to leave behind.
+    std::string named = "TWCONV_NAMED_TEMPORARIES=1";
+    std::vector<char*> env = {named.data()};
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    env.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), env.data()), 0);
     // Wait for the temporary file, so that the signal comes while it is written.
     bool writing = false;
     for (int i = 0; i < 20000 && !writing; ++i) {

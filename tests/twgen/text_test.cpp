@@ -1,5 +1,5 @@
 // The small languages of twgen: the samples' markup, code page 437 text,
-// sizes and mixes on the command line.
+// and mixes on the command line (sizes are the support library's).
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,7 +7,6 @@
 #include "twgen/cp437.h"
 #include "twgen/markup.h"
 #include "twgen/mix.h"
-#include "twgen/size_text.h"
 
 namespace twgentest {
 namespace {
@@ -37,18 +36,6 @@ TEST(Markup, UnknownCommandsAndCharactersAreErrors) {
     EXPECT_THROW(twgen::markup_to_body("{fs 12"), std::invalid_argument);
     EXPECT_THROW(twgen::to_cp437("€"), std::invalid_argument); // not in code page 437
     EXPECT_THROW(twgen::to_cp437("\xC3"), std::invalid_argument); // cut UTF-8
-}
-
-TEST(SizeText, ParsesBinarySuffixes) {
-    EXPECT_EQ(twgen::parse_size("4096"), 4096u);
-    EXPECT_EQ(twgen::parse_size("64K"), 65536u);
-    EXPECT_EQ(twgen::parse_size("64k"), 65536u);
-    EXPECT_EQ(twgen::parse_size("10MiB"), 10u << 20);
-    EXPECT_EQ(twgen::parse_size("2G"), 2ull << 30);
-    EXPECT_EQ(twgen::parse_size("3GB"), 3ull << 30);
-    EXPECT_EQ(twgen::parse_size("1T"), 1ull << 40);
-    for (const char* bad : {"", "M", "-1", "1.5M", "10X", "10MiBs", "99999999999T"})
-        EXPECT_FALSE(twgen::parse_size(bad).has_value()) << bad;
 }
 
 TEST(MixText, PresetsAndOverrides) {

@@ -1,9 +1,9 @@
 #include "twgen/byte_sink.h"
 
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <unistd.h>
+
+#include "kq/support/write_all.h"
 
 namespace twgen {
 
@@ -12,15 +12,8 @@ namespace {
 constexpr size_t kBufferSize = 256 * 1024;
 
 void write_all(int fd, const std::string& name, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t done = ::write(fd, p, n);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error(name + ": " + std::strerror(errno));
-        }
-        p += done;
-        n -= static_cast<size_t>(done);
-    }
+    if (const int err = kq::support::write_all(fd, std::string_view(p, n)))
+        throw std::runtime_error(name + ": " + std::strerror(err));
 }
 
 } // namespace

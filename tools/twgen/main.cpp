@@ -15,12 +15,14 @@
 
 #include <CLI/CLI.hpp>
 
-#include "twgen/atomic_file.h"
+#include "kq/support/atomic_file.h"
+#include "kq/support/file_error.h"
+#include "kq/support/option_values.h"
+#include "kq/support/temp_names.h"
 #include "twgen/byte_sink.h"
 #include "twgen/generator.h"
 #include "twgen/mix.h"
 #include "twgen/samples.h"
-#include "twgen/size_text.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ void write_document(const Request& r, twgen::ByteSink& sink) {
         sink.write(twgen::sample_document(r.sample));
         return;
     }
-    twgen::generate(twgen::generator_options(*twgen::parse_size(r.size), r.seed, r.mix, r.layouts), sink);
+    twgen::generate(twgen::generator_options(*kq::support::parse_size(r.size), r.seed, r.mix, r.layouts), sink);
 }
 
 // A regular file (new or existing) is replaced atomically; anything else
@@ -57,16 +59,24 @@ void write_to_path(const Request& r) {
         if (::close(fd) != 0) throw std::runtime_error(r.output + ": " + std::strerror(errno));
         return;
     }
-    twgen::AtomicFile file(r.output);
-    twgen::FdSink sink(file.fd(), r.output);
-    write_document(r, sink);
-    sink.flush();
-    file.commit();
+    try {
+        kq::support::AtomicFile file(r.output);
+        twgen::FdSink sink(file.fd(), r.output);
+        write_document(r, sink);
+        sink.flush();
+        file.sync();
+        file.commit();
+    } catch (const kq::support::FileError& e) {
+        // twgen's messages name the file and the reason only.
+        throw std::runtime_error(r.output + ": " + std::strerror(e.error()));
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    kq::support::remember_umask();
+    kq::support::remove_temp_names_on_signals();
     CLI::App app{"Writes a TotalWord document: a seeded generated one of any size, streamed in "
                  "constant memory, or one of the bundled samples."};
     app.set_version_flag("--version", "twgen " TWGEN_VERSION);
@@ -75,11 +85,11 @@ int main(int argc, char** argv) {
     Request r;
     app.add_option("-o,--output", r.output, "Output file, replaced atomically (default: standard output)");
     auto* size = app.add_option("-s,--size", r.size,
-                                "Document size: bytes, or with K, M, G, T (binary; also KiB, MiB...); "
+                                "Document size: bytes, or with K, M, G (binary; also KiB, MiB, GiB); "
                                 "a size below the smallest possible document gives that one")
                      ->capture_default_str()
                      ->check([](const std::string& text) {
-                         return twgen::parse_size(text) ? std::string() : "not a size: " + text;
+                         return kq::support::parse_size(text) ? std::string() : "not a size: " + text;
                      });
     auto* seed = app.add_option("--seed", r.seed, "Seed: the same seed and options give the same bytes")
                      ->capture_default_str();
