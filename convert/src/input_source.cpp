@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "kq/support/fd.h"
 #include "kq/support/temp_file.h"
 #include "kq/support/write_all.h"
 
@@ -17,25 +18,7 @@ namespace kq::convert::detail {
 
 namespace {
 
-// A descriptor that closes itself unless released.
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    ~OwnedFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
+using kq::support::Fd;
 
 [[noreturn]] void fail(const std::string& name, int err) {
     throw InputFailure(Status::InputError, name + ": " + std::strerror(err));
@@ -63,7 +46,7 @@ uint64_t spool_room(const std::string& dir) {
 // Copies a stream into an unnamed temporary file, up to the limit.
 OpenedInput spool(int fd, const std::string& name, uint64_t maxBytes) {
     const std::string dir = kq::support::temp_dir();
-    OwnedFd temp(kq::support::unnamed_temp_file(dir));
+    Fd temp(kq::support::unnamed_temp_file(dir));
     if (temp.get() < 0)
         throw InputFailure(Status::InputError, name + ": cannot keep a copy in " + dir + ": " + std::strerror(errno));
     // One byte more than may be taken shows that the input is over it.
@@ -92,7 +75,7 @@ OpenedInput spool(int fd, const std::string& name, uint64_t maxBytes) {
 
 // A descriptor that can be positioned is read in place; another is copied.
 // `owner`, when given, holds fd and hands it to the file.
-OpenedInput open_descriptor(int fd, OwnedFd* owner, const std::string& name, uint64_t maxBytes) {
+OpenedInput open_descriptor(int fd, Fd* owner, const std::string& name, uint64_t maxBytes) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) fail(name, errno);
     if (S_ISDIR(st.st_mode)) fail(name, EISDIR);
@@ -127,7 +110,7 @@ OpenedInput open_input(const Input& input, const std::string& name, uint64_t max
     case Input::Kind::Path: break;
     }
     const bool stdinput = input.pathName == "-";
-    OwnedFd fd(stdinput ? ::dup(STDIN_FILENO) : ::open(input.pathName.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(stdinput ? ::dup(STDIN_FILENO) : ::open(input.pathName.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) fail(name, errno);
     return open_descriptor(fd.get(), &fd, name, maxBytes);
 }
