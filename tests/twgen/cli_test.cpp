@@ -93,6 +93,17 @@ TEST_F(TwgenCommand, WritesTheGeneratorsBytesToAFile) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{"doc.tw"}); // no temporary file stays
 }
 
+// The temporary's hidden name is short: a name as long as a file name may
+// be is written, not refused as too long.
+TEST_F(TwgenCommand, WritesAFileWhoseNameIsAsLongAsNamesGo) {
+    const std::string name = std::string(255 - 3, 'n') + ".tw";
+    const fs::path doc = dir_ / name;
+    CommandResult r = run("--size 2000 -o " + doc.string());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(slurp(doc).size(), 2000u);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{name});
+}
+
 TEST_F(TwgenCommand, ReplacesAnExistingFileWhole) {
     const fs::path doc = dir_ / "doc.tw";
     std::ofstream(doc) << "old contents";
