@@ -71,7 +71,7 @@ Calls read_document(const std::string& document, uint32_t maxRead, const std::ve
     for (int i = 0; i < kMaxReads; ++i) {
         int32_t r = doc.read();
         bool textEnded = !calls.empty() && calls.back() == "break 2";
-        calls.push_back("return " + std::to_string(r));
+        calls.push_back(read_line(r));
         if (r == -1 || textEnded) break;
     }
     return calls;

@@ -1,5 +1,6 @@
 // Table-driven decoder tests: each case is a small document and the exact
-// output calls of reading it to its end, with "return r" after each read.
+// output calls of reading it to its end, with "read r" after each read:
+// the raw trace (trace_line.h) of the document but for its section call.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "doc_builder.h"
 #include "recorder.h"
+#include "trace_line.h"
 
 namespace kqtest {
 
@@ -46,7 +48,7 @@ Calls stop();       // the host answered 1: the read returns 0
 struct DecoderCase {
     std::string name;      // the row's label in failure messages
     std::string document;
-    Calls calls;           // every output call of every read, and "return r"
+    Calls calls;           // every output call of every read, and "read r"
     std::vector<int> stops = {}; // break numbers (1-based) the host answers 1 to
 };
 

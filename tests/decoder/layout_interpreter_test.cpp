@@ -13,8 +13,7 @@ namespace kqtest {
 namespace {
 
 std::string tab(int kind, int alignChar, int position) {
-    return "tab " + std::to_string(kind) + " " + std::to_string(alignChar) + " 0 "
-         + std::to_string(position);
+    return call_line<SO_PUTTABSTOP>(kind, alignChar, 0, position);
 }
 
 Calls tab_list(const Calls& stops = {}) {

@@ -233,14 +233,14 @@ TEST(ReadCycle, KeywordsComeFromTheRecord) {
                    + Calls{"break 2"}));
 }
 
-// Reads to the end, stopping at the breaks given; the calls with "return r".
+// Reads to the end, stopping at the breaks given; the calls with "read r".
 Calls read_with_stops(TestDocument& doc, const std::vector<int>& stops) {
     doc.recorder().stop_at(stops);
     Calls& calls = doc.recorder().calls;
     for (int i = 0; i < 10; ++i) {
         int32_t r = doc.read();
         bool ended = calls.back() == "break 2";
-        calls.push_back("return " + std::to_string(r));
+        calls.push_back(read_line(r));
         if (r == -1 || ended) break;
     }
     return calls;

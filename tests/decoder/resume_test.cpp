@@ -29,7 +29,7 @@ Calls read_on(TestDocument& doc, std::vector<StopPoint>* stops) {
     for (int i = 0; i < kMaxReads; ++i) {
         int32_t r = doc.read();
         bool ended = !calls.empty() && calls.back() == "break 2";
-        calls.push_back("return " + std::to_string(r));
+        calls.push_back(read_line(r));
         if (r == -1 || ended) break;
         if (stops != nullptr) {
             doc.tell();

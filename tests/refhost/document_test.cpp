@@ -164,7 +164,7 @@ TEST(Document, ExceptionFromADirectCharacterRoutineIsHeldAlike) {
 // A character routine of the sink's own, told apart from on_char.
 struct OwnRoutineSink final : RecordingSink {
     static int32_t put_char(uint16_t ch, void* user1, void*) noexcept {
-        static_cast<OwnRoutineSink*>(static_cast<kq::Sink*>(user1))->calls.push_back(line("char", {ch}));
+        static_cast<OwnRoutineSink*>(static_cast<kq::Sink*>(user1))->calls.push_back(call_line<SO_PUTCHAR>(ch));
         return 0;
     }
     void on_char(uint16_t) override { calls.push_back("on_char"); }
