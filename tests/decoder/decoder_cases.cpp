@@ -54,9 +54,9 @@ Calls empty_layout() { return {"format 21 0 0 0", "format 23 0 0 0"}; }
 
 Calls plain_start() { return first_read_report(empty_layout()); }
 
-Calls text_end() { return {"break 2", "return 0"}; }
-Calls input_end() { return {"break 2", "return -1"}; }
-Calls stop() { return {"return 0"}; }
+Calls text_end() { return {"break 2 0", "read 0"}; }
+Calls input_end() { return {"break 2 0", "read -1"}; }
+Calls stop() { return {"read 0"}; }
 
 DecoderCase body_case(std::string name, const std::string& body, const Calls& bodyCalls) {
     return {std::move(name), plain_doc(body), plain_start() + bodyCalls + text_end()};
@@ -70,7 +70,7 @@ Calls read_document(const std::string& document, uint32_t maxRead, const std::ve
     Calls& calls = doc.recorder().calls;
     for (int i = 0; i < kMaxReads; ++i) {
         int32_t r = doc.read();
-        bool textEnded = !calls.empty() && calls.back() == "break 2";
+        bool textEnded = !calls.empty() && calls.back() == "break 2 0";
         calls.push_back(read_line(r));
         if (r == -1 || textEnded) break;
     }

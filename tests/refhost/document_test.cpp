@@ -101,7 +101,7 @@ TEST(Document, ReadsEndAtTheTextEndTheInputEndOrAStop) {
     stopping.stopAtBreaks = true;
     kq::Document b(module(), plain, stopping);
     EXPECT_THAT(read_all(b), ::testing::ElementsAre(kq::ReadEnd::Stopped, kq::ReadEnd::InputEnd));
-    EXPECT_EQ(stopping.calls.back(), "break 2");
+    EXPECT_EQ(stopping.calls.back(), "break 2 0");
 }
 
 TEST(Document, SectionMakesOneSectionCall) {
