@@ -14,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "host/output_routines.h"
 
@@ -32,19 +31,24 @@ constexpr std::string_view trace_word(uint16_t routine) {
 }
 
 namespace detail {
-template <typename Fn>
-struct ParameterCount;
-template <typename R, typename... Params>
-struct ParameterCount<R (*)(Params...)> : std::integral_constant<std::size_t, sizeof...(Params)> {};
+// The values a parameter shows: one, a tab stop the four fields of its record.
+template <typename Parameter>
+inline constexpr std::size_t kValuesOf = 1;
+template <>
+inline constexpr std::size_t kValuesOf<const SoTabStop*> = 4;
+
+// A routine's values: those of its parameters before user1 and user2.
+template <typename R, typename... Parameters>
+constexpr std::size_t values_of(R (*)(Parameters...)) {
+    return (kValuesOf<Parameters> + ...) - 2;
+}
 } // namespace detail
 
-// How many values a routine's line shows: its parameters before user1 and
-// user2, a tab stop by the four fields of its record.
+// How many values a routine's line shows; 0 for an id the list does not hold.
 constexpr std::size_t trace_value_count(uint16_t routine) {
-    if (routine == SO_PUTTABSTOP) return 4;
     switch (routine) {
 #define KQ_TRACE_VALUE_COUNT(ID, id, Name, ...) \
-    case ID: return detail::ParameterCount<Name##Fn>::value - 2;
+    case ID: return detail::values_of(Name##Fn{});
         KQ_OUTPUT_ROUTINES(KQ_TRACE_VALUE_COUNT)
 #undef KQ_TRACE_VALUE_COUNT
     }
