@@ -12,7 +12,7 @@ int32_t count_special(int32_t, void* u1, void*) {
     ++of(u1).specials;
     return 0;
 }
-int32_t count_tab(const SoTabStop*, void* u1, void*) {
+int32_t count_tab_stop(const SoTabStop*, void* u1, void*) {
     ++of(u1).other;
     return 0;
 }
@@ -56,7 +56,7 @@ void install_counting_routines(TwProc* proc, Counts* counts) {
     // routine added to the list and not given here is warned of.
     const SoRoutineSet routines = {.SoPutChar = count_char,
                                    .SoPutSpecialChar = count_special,
-                                   .SoPutTabStop = count_tab,
+                                   .SoPutTabStop = count_tab_stop,
                                    .SoPutBreak = count_break,
                                    .SoPutSection = count_section,
                                    .SoPutFontSize = count_font_size,

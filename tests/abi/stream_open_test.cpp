@@ -79,7 +79,7 @@ TEST(StreamOpen, FirstReadShowsTheValuesAtOpen) {
     EXPECT_EQ(empty.read(), 0);
     EXPECT_THAT(empty.recorder().calls,
                 ElementsAre("format 21 0 0 0", "format 23 0 0 0", "format 12 1 0 0", "fontsize 0",
-                            "format 12 1 0 0", "spacing 3 240 0 0", "break 2"));
+                            "format 12 1 0 0", "spacing 3 240 0 0", "break 2 0"));
     // A left margin alone shows the right edge of open (9360: right indent 2880).
     TestDocument left(tw_document("", {{1, "\\0B;", ""}}));
     left.read();

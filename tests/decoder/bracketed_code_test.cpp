@@ -12,8 +12,8 @@ using namespace std::string_literals;
 
 // Left margin 1440, right edge 12240, stops at 2880 and 4320, first line 720.
 const LayoutDef kTabLayout = {1, "\\0B;/55;+14;!1E;#05;", ""};
-const Calls kTabLayoutCalls = {"format 13 1440 0 2160", "format 21 0 0 0", "tab 1 0 0 2880",
-                               "tab 3 0 0 4320", "format 23 0 0 0"};
+const Calls kTabLayoutCalls = {"format 13 1440 0 2160", "format 21 0 0 0", "tabstop 1 0 0 2880",
+                               "tabstop 3 0 0 4320", "format 23 0 0 0"};
 
 DecoderCase tab_case(std::string name, const std::string& body, const Calls& bodyCalls) {
     return {std::move(name), tw_document(body, {kTabLayout}),
@@ -59,31 +59,31 @@ std::vector<DecoderCase> make_cases() {
                  Calls{"format 13 1440 0 2160"} + text("A ")),
         // The third tab reaches the pair that ends the list: position -1.
         tab_case("IndentAtTabAtTerminator", "\t\t\t\x08\x04\x03\x08\n",
-                 tabs(3) + Calls{"format 13 1439 0 2160", "break 1"}),
+                 tabs(3) + Calls{"format 13 1439 0 2160", "break 1 0"}),
         // Pair 30 is the first-line pair, pair 31 is never written (-1).
         tab_case("IndentAtTab31Tabs", std::string(31, '\t') + "\x08\x04\x03\x08\n",
-                 tabs(31) + Calls{"format 13 2160 0 2160", "break 1"}),
+                 tabs(31) + Calls{"format 13 2160 0 2160", "break 1 0"}),
         tab_case("IndentAtTab32Tabs", std::string(32, '\t') + "\x08\x04\x03\x08\n",
-                 tabs(32) + Calls{"format 13 1439 0 2160", "break 1"}),
+                 tabs(32) + Calls{"format 13 1439 0 2160", "break 1 0"}),
         tab_case("IndentAtTab33Tabs", std::string(33, '\t') + "\x08\x04\x03\x08\n",
-                 tabs(33) + Calls{"format 13 1440 0 2160", "break 1"}),
+                 tabs(33) + Calls{"format 13 1440 0 2160", "break 1 0"}),
         tab_case("IndentAtTabContentDropped", "\t\x08\x04\x03XY\x05\x02\x0C\x05\x08" "A\n",
                  tabs(1) + Calls{"format 13 4320 0 2160"} + text("A ")),
         tab_case("TabCountRestartsAfterLineFeed", "\tA\n\x08\x04\x03\x08" "B\n",
                  tabs(1) + text("A ") + Calls{"format 13 1440 0 2160"} + text("B ")),
         tab_case("TabCountRestartsAfterParagraphEnd", "\t\x14xy\x08\x04\x03\x08" "B\n",
-                 tabs(1) + Calls{"break 1", "format 13 1440 0 2160"} + text("B ")),
+                 tabs(1) + Calls{"break 1 0", "format 13 1440 0 2160"} + text("B ")),
         tab_case("TabCountRestartsAfterBreak", "\t\n\t\x08\x04\x03\x08" "B\n",
-                 tabs(1) + Calls{"break 1"} + tabs(1) + Calls{"format 13 4320 0 2160"} + text("B ")),
+                 tabs(1) + Calls{"break 1 0"} + tabs(1) + Calls{"format 13 4320 0 2160"} + text("B ")),
         // Pairs past the end of the list keep what an earlier layout stored.
         {"IndentAtTabPastTheList",
          tw_document("..LAYOUT002\n\t\t\t\x08\x04\x03\x08\n",
                      {{1, "+14;+1E;+28;", ""}, {2, "+0A;", ""}}),
-         first_read_report({"format 21 0 0 0", "tab 1 0 0 2880", "tab 1 0 0 4320", "tab 1 0 0 5760",
+         first_read_report({"format 21 0 0 0", "tabstop 1 0 0 2880", "tabstop 1 0 0 4320", "tabstop 1 0 0 5760",
                             "format 23 0 0 0"})
              + text("..LAYOUT002")
-             + Calls{"break 1", "format 21 0 0 0", "tab 1 0 0 1440", "format 23 0 0 0"} + tabs(3)
-             + Calls{"format 13 5760 2880 0", "break 1"} + text_end()},
+             + Calls{"break 1 0", "format 21 0 0 0", "tabstop 1 0 0 1440", "format 23 0 0 0"} + tabs(3)
+             + Calls{"format 13 5760 2880 0", "break 1 0"} + text_end()},
         body_case("IndentAtTabPlainLayout", "\x08\x04\x03\x08" "A\n",
                   Calls{"format 13 0 2880 0"} + text("A ")),
     };

@@ -43,7 +43,7 @@ DecoderCase mid_line_case(int b) {
     case 0x0A: // a line feed after text joins the lines with a space
         return body_case(name, body, text("A B "));
     case 0x14: // a paragraph end drops "B" and the line feed, then breaks
-        return body_case(name, body, text("A") + Calls{"break 1"});
+        return body_case(name, body, text("A") + Calls{"break 1 0"});
     default:
         return body_case(name, body, text("A") + single_byte_calls(b) + text("B "));
     }
@@ -57,9 +57,9 @@ DecoderCase line_start_case(int b) {
     case 0x08:
         return {name, plain_doc(body), plain_start() + input_end()};
     case 0x0A: // no text yet: a break
-        return body_case(name, body, Calls{"break 1"} + text("B "));
+        return body_case(name, body, Calls{"break 1 0"} + text("B "));
     case 0x14:
-        return body_case(name, body, Calls{"break 1"});
+        return body_case(name, body, Calls{"break 1 0"});
     case 0x20: // a single leading space is absorbed
         return body_case(name, body, text("B "));
     default:

@@ -1,14 +1,20 @@
 // Table-driven decoder tests: each case is a small document and the exact
-// output calls of reading it to its end, with "return r" after each read.
+// output calls of reading it to its end, with "read r" after each read:
+// the raw trace (trace_line.h) of the document but for its section call.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "doc_builder.h"
 #include "recorder.h"
+#include "trace_line.h"
 
 namespace kqtest {
 
@@ -46,7 +52,7 @@ Calls stop();       // the host answered 1: the read returns 0
 struct DecoderCase {
     std::string name;      // the row's label in failure messages
     std::string document;
-    Calls calls;           // every output call of every read, and "return r"
+    Calls calls;           // every output call of every read, and "read r"
     std::vector<int> stops = {}; // break numbers (1-based) the host answers 1 to
 };
 
@@ -71,12 +77,28 @@ const std::vector<DecoderCase>& dot_command_cases();
 const std::vector<DecoderCase>& line_start_cases();
 const std::vector<DecoderCase>& read_cycle_cases();
 
-// Checks every row of a table at every host read size; a failure names the
-// row and the size.
-void expect_rows(const std::vector<DecoderCase>& cases);
+// Each row of a table is a test of its own at each host read size: reading
+// its document gives exactly its calls. A failure names the row and size:
+//   ByteTable/DecoderRows.GiveExactlyTheirCalls/MidLine0x41_ReadSize3
+using RowAtReadSize = std::tuple<DecoderCase, uint32_t>;
+class DecoderRows : public ::testing::TestWithParam<RowAtReadSize> {};
+std::string row_at_read_size_name(const ::testing::TestParamInfo<RowAtReadSize>& info);
+
+// And each row's calls are what twconv -t raw writes for its document:
+//   ByteTable/RowRawTrace.IsTwconvsRawTrace/MidLine0x41
+class RowRawTrace : public ::testing::TestWithParam<DecoderCase> {};
+std::string row_name(const ::testing::TestParamInfo<DecoderCase>& info);
+
+// How gtest shows a row: by its label.
+void PrintTo(const DecoderCase& row, std::ostream* os);
 
 } // namespace kqtest
 
-// One test for a whole table: every row at every host read size.
-#define KQ_DECODER_TABLE(Suite, cases) \
-    TEST(Suite, EveryRowGivesExactlyItsCalls) { ::kqtest::expect_rows(cases()); }
+// The tests of a table named Table: every row at every host read size, and
+// every row's raw trace.
+#define KQ_DECODER_TABLE(Table, cases)                                                             \
+    INSTANTIATE_TEST_SUITE_P(Table, DecoderRows,                                                   \
+                             ::testing::Combine(::testing::ValuesIn(cases()),                      \
+                                                ::testing::ValuesIn(::kqtest::kReadSizes)),        \
+                             ::kqtest::row_at_read_size_name);                                     \
+    INSTANTIATE_TEST_SUITE_P(Table, RowRawTrace, ::testing::ValuesIn(cases()), ::kqtest::row_name)

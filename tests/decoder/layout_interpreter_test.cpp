@@ -13,8 +13,7 @@ namespace kqtest {
 namespace {
 
 std::string tab(int kind, int alignChar, int position) {
-    return "tab " + std::to_string(kind) + " " + std::to_string(alignChar) + " 0 "
-         + std::to_string(position);
+    return call_line<SO_PUTTABSTOP>(kind, alignChar, 0, position);
 }
 
 Calls tab_list(const Calls& stops = {}) {
@@ -48,7 +47,7 @@ DecoderCase chain_case(std::string name, const std::vector<Step>& steps, int fon
         char line[24];
         std::snprintf(line, sizeof line, "..LAYOUT%03d", number);
         body += std::string(line) + "\nX\n";
-        calls = calls + text(line) + Calls{"break 1"} + steps[i].calls + text("X ");
+        calls = calls + text(line) + Calls{"break 1 0"} + steps[i].calls + text("X ");
     }
     return {std::move(name), tw_document(body, layouts), calls + text_end()};
 }
@@ -250,14 +249,14 @@ std::vector<DecoderCase> make_cases() {
     cases.push_back({"FullRulerKeepsFirstLinePair",
                      tw_document(tabs31, {{1, "#05;" + ruler_stops(30), ""}}),
                      first_read_report(Calls{"format 13 0 2880 720"} + tab_list(stop_calls(30)))
-                         + specials + Calls{"format 13 720 2880 720", "break 1"} + text_end()});
+                         + specials + Calls{"format 13 720 2880 720", "break 1 0"} + text_end()});
     cases.push_back({"ThirtyStopsNoFirstLine", tw_document(tabs31, {{1, ruler_stops(30), ""}}),
                      first_read_report(tab_list(stop_calls(30))) + specials
-                         + Calls{"format 13 0 2880 0", "break 1"} + text_end()});
+                         + Calls{"format 13 0 2880 0", "break 1 0"} + text_end()});
     std::string tabs30 = std::string(30, '\t') + "\x08\x04\x03\x08\n";
     cases.push_back({"TwentyNineStopsThenTerminator", tw_document(tabs30, {{1, ruler_stops(29), ""}}),
                      first_read_report(tab_list(stop_calls(29))) + Calls(30, "special 1")
-                         + Calls{"format 13 -1 2880 0", "break 1"} + text_end()});
+                         + Calls{"format 13 -1 2880 0", "break 1 0"} + text_end()});
     return cases;
 }
 

@@ -26,7 +26,7 @@ DecoderCase ruler_case(std::string name, const std::string& ruler, const Calls& 
 const LayoutDef kLayout2 = {2, "/41;", ""};
 const Calls kLayout2Calls = Calls{"format 13 0 2880 0"} + tab_list();
 const LayoutDef kLayout3 = {3, "+14;", ""};
-const Calls kLayout3Calls = {"format 21 0 0 0", "tab 1 0 0 2880", "format 23 0 0 0"};
+const Calls kLayout3Calls = {"format 21 0 0 0", "tabstop 1 0 0 2880", "format 23 0 0 0"};
 const LayoutDef kLayout5 = {5, "\\0B;", "TS9;"};
 const Calls kLayout5Calls = Calls{"format 13 1440 2880 1440", "fontsize 9"} + tab_list();
 const LayoutDef kLayout12 = {12, "#0A;", ""};
@@ -51,12 +51,12 @@ DecoderCase text_case(std::string name, const std::string& body, const Calls& bo
 // A switch line whose layout has no slot: the two first lines apply.
 DecoderCase no_slot_case(std::string name, const std::string& field) {
     return text_case(std::move(name), kOffsetZeroLines + "..LAYOUT" + field + "\nX\n",
-                     kOffsetZeroText + text("..LAYOUT" + field) + Calls{"break 1"}
+                     kOffsetZeroText + text("..LAYOUT" + field) + Calls{"break 1 0"}
                          + kOffsetZeroCalls + text("X "));
 }
 
 Calls switched(const std::string& line, const Calls& layoutCalls) {
-    return text(line) + Calls{"break 1"} + layoutCalls;
+    return text(line) + Calls{"break 1 0"} + layoutCalls;
 }
 
 std::vector<DecoderCase> make_cases() {
@@ -80,7 +80,7 @@ std::vector<DecoderCase> make_cases() {
                    std::string(230, ' ') + "X\n", spaces(3) + text("X ")),
         body_case("LongRunLeftIndentZero", std::string(300, ' ') + "X\n", spaces(299) + text("X ")),
         body_case("SpacesAfterParagraphEnd", "A\x14xy   B\n",
-                  text("A") + Calls{"break 1"} + spaces(2) + text("B ")),
+                  text("A") + Calls{"break 1 0"} + spaces(2) + text("B ")),
 
         // Layout switch lines.
         text_case("SwitchLayout005", "..LAYOUT005\nText\n",
@@ -108,7 +108,7 @@ std::vector<DecoderCase> make_cases() {
                   switched("..LAYOUT002", kLayout2Calls) + text("..L") + text("YT xx X ")),
         text_case("PageBelowSwitch", "..LAYOUT002\n..PAGE\nX\n",
                   switched("..LAYOUT002", kLayout2Calls) + text("..PAGE")
-                      + Calls{"special 4", "break 1"} + text("X ")),
+                      + Calls{"special 4", "break 1 0"} + text("X ")),
         // layoutNo is the layout number itself, in window 1 as in window 0.
         text_case("SwitchBetweenWindows", "..LAYOUT250\nX\n..LAYOUT002\nY\n..LAYOUT250\nZ\n",
                   switched("..LAYOUT250", kLayout250Calls) + text("X ")
@@ -121,36 +121,36 @@ std::vector<DecoderCase> make_cases() {
         no_slot_case("Layout999", "999"),
         no_slot_case("Layout201", "201"),
         {"SwitchEndsInNumberField", eof_doc("\n..LAYOUT0"),
-         plain_start() + Calls{"break 1"} + text("..LAYOUT0") + Calls{"char 255", "char 255", "break 1"}
+         plain_start() + Calls{"break 1 0"} + text("..LAYOUT0") + Calls{"char 255", "char 255", "break 1 0"}
              + empty_layout() + input_end()},
         {"SwitchLineAtEndOfInput", eof_doc("\n..LAYOUT001"),
-         plain_start() + Calls{"break 1"} + text("..LAYOUT001") + Calls{"break 1"} + empty_layout()
+         plain_start() + Calls{"break 1 0"} + text("..LAYOUT001") + Calls{"break 1 0"} + empty_layout()
              + input_end()},
 
         // Stops at a switch line: the next read applies the new layout and
         // begins with the next line, which gets a full line start.
         text_case("StopAtSwitch", "..LAYOUT005\nX\n",
-                  text("..LAYOUT005") + Calls{"break 1"} + stop() + later_read_report(kLayout5Calls)
+                  text("..LAYOUT005") + Calls{"break 1 0"} + stop() + later_read_report(kLayout5Calls)
                       + text("X "),
                   {1}),
         text_case("StopAtSwitchThenSwitchLine", "..LAYOUT002\n..LAYOUT003\nX\n",
-                  text("..LAYOUT002") + Calls{"break 1"} + stop() + later_read_report(kLayout2Calls)
+                  text("..LAYOUT002") + Calls{"break 1 0"} + stop() + later_read_report(kLayout2Calls)
                       + switched("..LAYOUT003", kLayout3Calls) + text("X "),
                   {1}),
         text_case("StopAtSwitchThatReloaded", "..LAYOUT250\nX\n",
-                  text("..LAYOUT250") + Calls{"break 1"} + stop()
+                  text("..LAYOUT250") + Calls{"break 1 0"} + stop()
                       + later_read_report(kLayout250Calls) + text("X "),
                   {1}),
         text_case("StopAtSwitchBackToWindow0", "..LAYOUT250\nX\n..LAYOUT005\nY\n",
                   switched("..LAYOUT250", kLayout250Calls) + text("X ") + text("..LAYOUT005")
-                      + Calls{"break 1"} + stop()
+                      + Calls{"break 1 0"} + stop()
                       + later_read_report(Calls{"format 13 1440 2160 1440", "fontsize 9"} + tab_list(), 11)
                       + text("Y "),
                   {2}),
 
         // Lines that are no switch lines.
         text_case("LytLineEndsText", "A\n..LYT xyz\nB\n", text("A ")),
-        text_case("LytLineAfterBreak", "\n..LYT \nB\n", Calls{"break 1"}),
+        text_case("LytLineAfterBreak", "\n..LYT \nB\n", Calls{"break 1 0"}),
         text_case("LytWithoutSpace", "..LYT\nA\n", text("..L") + text("YT A ")),
         text_case("DotThenLetter", ".A\n", text(".A ")),
         text_case("SwitchKeywordMidLine", "A..LAYOUT005\n", text("A..LAYOUT005 ")),
@@ -159,7 +159,7 @@ std::vector<DecoderCase> make_cases() {
         text_case("NulInMarker", "..LAY\0OUT002\nX\n"s,
                   text("..L") + text("AY") + Calls{"special 6"} + text("OUT002 X ")),
         {"MarkerTestAtEndOfInput", eof_doc("\n..LAY"),
-         plain_start() + Calls{"break 1"} + text("..L") + text("AY") + input_end()},
+         plain_start() + Calls{"break 1 0"} + text("..L") + text("AY") + input_end()},
     };
 }
 
@@ -186,7 +186,7 @@ TEST(LineStart, StopAtSwitchLeavesStreamAtNextLine) {
         TestDocument doc(plain_doc(body, kLayouts));
         doc.recorder().stop_at({1});
         ASSERT_EQ(doc.read(), 0);
-        ASSERT_EQ(doc.recorder().calls.back(), "break 1");
+        ASSERT_EQ(doc.recorder().calls.back(), "break 1 0");
         EXPECT_EQ(saved_pos(doc.save()), 12) << number;
         doc.tell();
         EXPECT_EQ(saved_pos(doc.save()), 12) << number;

@@ -30,72 +30,72 @@ std::vector<DecoderCase> make_cases() {
         {"JustificationKeptThroughFirstRead",
          tw_document("..LAYOUT002\nX\n", {{1, "", "FJt;"}, {2, "", ""}}),
          first_read_report(justified) + text("..LAYOUT002")
-             + Calls{"break 1", "format 12 1 0 0"} + empty_layout() + text("X ") + text_end()},
+             + Calls{"break 1 0", "format 12 1 0 0"} + empty_layout() + text("X ") + text_end()},
         {"LaterReadAfterStopAtLineFeed", plain_doc("\nA\n"),
-         plain_start() + Calls{"break 1"} + stop() + later_read_report(empty_layout()) + text("A ")
+         plain_start() + Calls{"break 1 0"} + stop() + later_read_report(empty_layout()) + text("A ")
              + text_end(),
          {1}},
         {"LaterReadsAtEveryBreak", plain_doc("\n\n\nA\n"),
-         plain_start() + Calls{"break 1"} + stop() + later_read_report(empty_layout())
-             + Calls{"break 1"} + stop() + later_read_report(empty_layout()) + Calls{"break 1"}
+         plain_start() + Calls{"break 1 0"} + stop() + later_read_report(empty_layout())
+             + Calls{"break 1 0"} + stop() + later_read_report(empty_layout()) + Calls{"break 1 0"}
              + stop() + later_read_report(empty_layout()) + text("A ") + text_end(),
          {1, 2, 3}},
         {"AttributesReportedAgain", plain_doc("\x12\x1C\x1F\x18\x1D\nA\n"),
-         plain_start() + kAttributesOn + Calls{"break 1"} + stop()
+         plain_start() + kAttributesOn + Calls{"break 1 0"} + stop()
              + later_read_report(empty_layout(), 0, 240, kAttributesOn) + text("A ") + text_end(),
          {1}},
         {"Attribute10ReportedBefore8", plain_doc("\x1D\x19\nA\n"),
-         plain_start() + Calls{"format 8 8 1 0", "format 8 10 1 0", "break 1"} + stop()
+         plain_start() + Calls{"format 8 8 1 0", "format 8 10 1 0", "break 1 0"} + stop()
              + later_read_report(empty_layout(), 0, 240, {"format 8 10 1 0", "format 8 8 1 0"})
              + text("A ") + text_end(),
          {1}},
         {"StopAtParagraphEnd", plain_doc("\x12" "A\x14xyB\n"),
-         plain_start() + Calls{"format 8 2 1 0", "char 65", "format 8 2 0 0", "break 1"} + stop()
+         plain_start() + Calls{"format 8 2 1 0", "char 65", "format 8 2 0 0", "break 1 0"} + stop()
              + later_read_report(empty_layout()) + text("B ") + text_end(),
          {1}},
         // The next read gives the byte after the two dropped bytes to line start.
         {"StopAtParagraphEndThenSpaces", plain_doc("A\x14xy   B\n"),
-         plain_start() + text("A") + Calls{"break 1"} + stop() + later_read_report(empty_layout())
+         plain_start() + text("A") + Calls{"break 1 0"} + stop() + later_read_report(empty_layout())
              + spaces(2) + text("B ") + text_end(),
          {1}},
         {"FontSizeCodeReportedAgain", plain_doc("\x08\x05\x02\x0C\x05\x08\nA\n"),
-         plain_start() + Calls{"fontsize 12", "break 1"} + stop()
+         plain_start() + Calls{"fontsize 12", "break 1 0"} + stop()
              + later_read_report(empty_layout(), 12) + text("A ") + text_end(),
          {1}},
         // A layout's type size is reported before the layout sets it again.
         {"LayoutTypeSizeReportedAgain", tw_document("\nA\n", {{1, "", "TS9;"}}),
-         first_read_report(Calls{"fontsize 9"} + empty_layout(), 9) + Calls{"break 1"} + stop()
+         first_read_report(Calls{"fontsize 9"} + empty_layout(), 9) + Calls{"break 1 0"} + stop()
              + later_read_report(Calls{"fontsize 9"} + empty_layout(), 9) + text("A ") + text_end(),
          {1}},
         // A command line's alignment is no state of the decoder.
         {"HeadAlignmentNotKept", plain_doc("..HEAD1EC\nA\n"),
-         plain_start() + text("..HEAD1EC") + Calls{"format 12 3 0 0", "break 1"} + stop()
+         plain_start() + text("..HEAD1EC") + Calls{"format 12 3 0 0", "break 1 0"} + stop()
              + later_read_report(empty_layout()) + text("A ") + text_end(),
          {1}},
         {"JustifiedLayoutLaterRead", tw_document("\nA\n", {{1, "", "FJt;"}}),
-         first_read_report(justified) + Calls{"break 1"} + stop()
+         first_read_report(justified) + Calls{"break 1 0"} + stop()
              + later_read_report(empty_layout()) + text("A ") + text_end(),
          {1}},
         {"JustifiedAlignmentReportedAgain",
          tw_document("..LAYOUT002\n\nA\n", {{1, "", ""}, {2, "", "FJt;"}}),
-         plain_start() + text("..LAYOUT002") + Calls{"break 1"} + justified + Calls{"break 1"}
+         plain_start() + text("..LAYOUT002") + Calls{"break 1 0"} + justified + Calls{"break 1 0"}
              + stop() + later_read_report(empty_layout(), 0, 240, {}, 4) + text("A ") + text_end(),
          {2}},
         {"SpacingReportedAgain", tw_document("\nA\n", {{1, "", "LD4;RP1;"}}),
-         first_read_report(Calls{"spacing 3 720 0 0"} + empty_layout(), 0, 720) + Calls{"break 1"}
+         first_read_report(Calls{"spacing 3 720 0 0"} + empty_layout(), 0, 720) + Calls{"break 1 0"}
              + stop() + later_read_report(Calls{"spacing 3 720 0 0"} + empty_layout(), 0, 720)
              + text("A ") + text_end(),
          {1}},
         // A stop at a line feed comes before its spaces are dropped: the
         // next read gives them to line start.
         {"StopAtLineFeedThenSpaces", plain_doc("\n   B\n"),
-         plain_start() + Calls{"break 1"} + stop() + later_read_report(empty_layout()) + spaces(2)
+         plain_start() + Calls{"break 1 0"} + stop() + later_read_report(empty_layout()) + spaces(2)
              + text("B ") + text_end(),
          {1}},
         // The three ends of a read.
         {"EndsAtTextEnd", plain_doc("A\n"), plain_start() + text("A ") + text_end()},
         {"EndsAtEndOfInput", eof_doc("A"), plain_start() + text("A") + input_end()},
-        {"EndsAtHostStop", plain_doc("A\x14xy"), plain_start() + text("A") + Calls{"break 1"} + stop()
+        {"EndsAtHostStop", plain_doc("A\x14xy"), plain_start() + text("A") + Calls{"break 1 0"} + stop()
              + later_read_report(empty_layout()) + text_end(), {1}},
     };
 }
@@ -116,7 +116,7 @@ TEST(ReadCycle, ReadAfterEndOfInputReportsStateAgain) {
     EXPECT_EQ(doc.read(), -1);
     EXPECT_EQ(join(doc.recorder().calls),
               join(later_read_report(empty_layout(), 0, 240, {"format 8 2 1 0"})
-                   + Calls{"break 2"}));
+                   + Calls{"break 2 0"}));
 }
 
 // The answer to a break is compared with 1 as a 16-bit value.
@@ -131,7 +131,7 @@ TEST(ReadCycle, BreakAnswerIsTakenAs16Bits) {
         doc.recorder().breakAnswer = [&a](int32_t, int) { return a.answer; };
         EXPECT_EQ(doc.read(), 0);
         const Calls& calls = doc.recorder().calls;
-        EXPECT_EQ(calls.back(), a.stops ? "break 1" : "break 2") << a.answer;
+        EXPECT_EQ(calls.back(), a.stops ? "break 1 0" : "break 2 0") << a.answer;
     }
 }
 
@@ -140,7 +140,7 @@ TEST(ReadCycle, EndBreakAnswerIgnored) {
     TestDocument doc(eof_doc("A\nB"));
     doc.recorder().breakAnswer = [](int32_t, int) { return 1; };
     EXPECT_EQ(doc.read(), -1);
-    EXPECT_EQ(doc.recorder().calls.back(), "break 2");
+    EXPECT_EQ(doc.recorder().calls.back(), "break 2 0");
 }
 
 struct SignatureRow {
@@ -227,20 +227,20 @@ TEST(ReadCycle, KeywordsComeFromTheRecord) {
     const Calls layout1 = empty_layout();
     const Calls layout5 = Calls{"format 13 1440 2880 1440", "fontsize 9"} + empty_layout();
     EXPECT_EQ(join(doc.recorder().calls),
-              join(first_read_report(layout1) + text("..SWITCH005") + Calls{"break 1"} + layout5
+              join(first_read_report(layout1) + text("..SWITCH005") + Calls{"break 1 0"} + layout5
                    + text("X ") + text("..PAGE") + Calls{"special 4"} + text(" ..LAYOUT005 ")
-                   + text("..OTHER 001") + Calls{"break 1"} + layout1 + text("Y ")
-                   + Calls{"break 2"}));
+                   + text("..OTHER 001") + Calls{"break 1 0"} + layout1 + text("Y ")
+                   + Calls{"break 2 0"}));
 }
 
-// Reads to the end, stopping at the breaks given; the calls with "return r".
+// Reads to the end, stopping at the breaks given; the calls with "read r".
 Calls read_with_stops(TestDocument& doc, const std::vector<int>& stops) {
     doc.recorder().stop_at(stops);
     Calls& calls = doc.recorder().calls;
     for (int i = 0; i < 10; ++i) {
         int32_t r = doc.read();
-        bool ended = calls.back() == "break 2";
-        calls.push_back("return " + std::to_string(r));
+        bool ended = calls.back() == "break 2 0";
+        calls.push_back(read_line(r));
         if (r == -1 || ended) break;
     }
     return calls;

@@ -28,8 +28,8 @@ Calls read_on(TestDocument& doc, std::vector<StopPoint>* stops) {
     Calls& calls = doc.recorder().calls;
     for (int i = 0; i < kMaxReads; ++i) {
         int32_t r = doc.read();
-        bool ended = !calls.empty() && calls.back() == "break 2";
-        calls.push_back("return " + std::to_string(r));
+        bool ended = !calls.empty() && calls.back() == "break 2 0";
+        calls.push_back(read_line(r));
         if (r == -1 || ended) break;
         if (stops != nullptr) {
             doc.tell();
@@ -62,7 +62,7 @@ Calls tail(const Calls& calls, size_t from) {
     std::vector<StopPoint> stops;
     const Calls all = read_on(doc, &stops);
     for (size_t i = 0; i < stops.size(); ++i) {
-        if (all[stops[i].callsBefore - 2] != "break 1")
+        if (all[stops[i].callsBefore - 2] != "break 1 0")
             return ::testing::AssertionFailure() << "read " << i + 1 << " stopped without a break";
     }
 

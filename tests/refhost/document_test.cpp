@@ -101,7 +101,7 @@ TEST(Document, ReadsEndAtTheTextEndTheInputEndOrAStop) {
     stopping.stopAtBreaks = true;
     kq::Document b(module(), plain, stopping);
     EXPECT_THAT(read_all(b), ::testing::ElementsAre(kq::ReadEnd::Stopped, kq::ReadEnd::InputEnd));
-    EXPECT_EQ(stopping.calls.back(), "break 2");
+    EXPECT_EQ(stopping.calls.back(), "break 2 0");
 }
 
 TEST(Document, SectionMakesOneSectionCall) {
@@ -164,7 +164,7 @@ TEST(Document, ExceptionFromADirectCharacterRoutineIsHeldAlike) {
 // A character routine of the sink's own, told apart from on_char.
 struct OwnRoutineSink final : RecordingSink {
     static int32_t put_char(uint16_t ch, void* user1, void*) noexcept {
-        static_cast<OwnRoutineSink*>(static_cast<kq::Sink*>(user1))->calls.push_back(line("char", {ch}));
+        static_cast<OwnRoutineSink*>(static_cast<kq::Sink*>(user1))->calls.push_back(call_line<SO_PUTCHAR>(ch));
         return 0;
     }
     void on_char(uint16_t) override { calls.push_back("on_char"); }

@@ -1,5 +1,9 @@
-// The regression corpus (one document for each fault the fuzzers found,
-// named after it) and the seed corpus, replayed through both fuzz checks.
+// The seed corpora of the module's two fuzz targets (fuzz/corpus/document
+// and fuzz/corpus/resume) and the regression documents, each input through
+// both checks: the whole document and resume equivalence. A regression
+// document is kept in tests/robustness/regressions for each fault a fuzzer
+// finds, named after it; none has been found, so the folder does not exist
+// yet and is passed over, as a missing folder is.
 #include <gtest/gtest.h>
 
 #include <filesystem>

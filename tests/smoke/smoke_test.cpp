@@ -18,11 +18,11 @@ TEST(Smoke, LetterWithOneLayoutDecodesToTheEndOfTheText) {
     EXPECT_EQ(d.read(), 0);
     EXPECT_THAT(d.recorder().calls,
                 ElementsAre("format 13 1440 0 2160", "format 12 4 0 0", "fontsize 12",
-                            "spacing 3 480 0 0", "format 21 0 0 0", "tab 1 0 0 2880",
+                            "spacing 3 480 0 0", "format 21 0 0 0", "tabstop 1 0 0 2880",
                             "format 23 0 0 0", "format 12 1 0 0", "fontsize 12",
                             "format 12 1 0 0", "spacing 3 480 0 0", "char 72", "char 105",
                             "format 8 2 1 0", "char 33", "format 8 2 0 0", "char 32",
-                            "break 2"));
+                            "break 2 0"));
     EXPECT_EQ(d.recorder().userMismatches, 0);
     EXPECT_GT(memory_service().live, 0u);
 }

@@ -77,7 +77,7 @@ std::vector<std::string> session(const std::string& bytes, uint32_t maxRead, uin
             saved = d.save();
         }
         int32_t r = read();
-        bool textEnded = transcript.size() >= 2 && transcript[transcript.size() - 2] == "break 2";
+        bool textEnded = transcript.size() >= 2 && transcript[transcript.size() - 2] == "break 2 0";
         if (r == -1 || textEnded) break;
     }
     d.restore(saved);

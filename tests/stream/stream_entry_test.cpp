@@ -57,7 +57,7 @@ TEST_F(StreamEntry, EmptyFileAsksTheHostAtEveryByteItReads) {
         EXPECT_EQ(take_calls(d.file()), expected);
         EXPECT_THAT(d.recorder().calls,
                     ElementsAre("format 21 0 0 0", "format 23 0 0 0", "format 12 1 0 0",
-                                "fontsize 0", "format 12 1 0 0", "spacing 3 240 0 0", "break 2"));
+                                "fontsize 0", "format 12 1 0 0", "spacing 3 240 0 0", "break 2 0"));
         // A further read: layout 1 again from offset 0, then the same look-ahead.
         d.recorder().calls.clear();
         EXPECT_EQ(d.read(), -1);
@@ -65,7 +65,7 @@ TEST_F(StreamEntry, EmptyFileAsksTheHostAtEveryByteItReads) {
                   seek0 + end + seek0 + end + times(7, end) + seek0 + end + seek0);
         EXPECT_THAT(d.recorder().calls,
                     ElementsAre("fontsize 0", "format 21 0 0 0", "format 23 0 0 0",
-                                "format 12 1 0 0", "spacing 3 240 0 0", "break 2"));
+                                "format 12 1 0 0", "spacing 3 240 0 0", "break 2 0"));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "host/output_routines.h"
 #include "install_routines.h"
+#include "trace_line.h"
 #include "tw_module.h"
 
 namespace kqtest {
@@ -16,44 +17,38 @@ Recorder* check(void* user1, void* user2) {
     return r;
 }
 
-std::string line(const char* name, std::initializer_list<int64_t> args) {
-    std::string s = name;
-    for (int64_t a : args) s += " " + std::to_string(a);
-    return s;
-}
-
 int32_t on_char(uint16_t ch, void* u1, void* u2) {
-    check(u1, u2)->calls.push_back(line("char", {ch}));
+    check(u1, u2)->calls.push_back(call_line<SO_PUTCHAR>(ch));
     return 0;
 }
 int32_t on_special(int32_t code, void* u1, void* u2) {
-    check(u1, u2)->calls.push_back(line("special", {code}));
+    check(u1, u2)->calls.push_back(call_line<SO_PUTSPECIALCHAR>(code));
     return 0;
 }
-int32_t on_tab(const SoTabStop* t, void* u1, void* u2) {
-    check(u1, u2)->calls.push_back(line("tab", {t->kind, t->alignChar, t->zero, t->position}));
+int32_t on_tab_stop(const SoTabStop* t, void* u1, void* u2) {
+    check(u1, u2)->calls.push_back(call_line<SO_PUTTABSTOP>(t->kind, t->alignChar, t->zero, t->position));
     return 0;
 }
 int32_t on_break(int32_t kind, int32_t zero, void* u1, void* u2) {
     Recorder* r = check(u1, u2);
-    r->calls.push_back(zero == 0 ? line("break", {kind}) : line("break", {kind, zero}));
+    r->calls.push_back(call_line<SO_PUTBREAK>(kind, zero));
     ++r->breaks;
     return r->breakAnswer ? r->breakAnswer(kind, r->breaks) : 0;
 }
 int32_t on_section(int32_t a, int32_t b, int32_t c, void* u1, void* u2) {
-    check(u1, u2)->calls.push_back(line("section", {a, b, c}));
+    check(u1, u2)->calls.push_back(call_line<SO_PUTSECTION>(a, b, c));
     return 7; // not looked at
 }
 int32_t on_font_size(uint16_t size, void* u1, void* u2) {
-    check(u1, u2)->calls.push_back(line("fontsize", {size}));
+    check(u1, u2)->calls.push_back(call_line<SO_PUTFONTSIZE>(size));
     return 0;
 }
 int32_t on_spacing(int32_t three, uint32_t value, int32_t z1, int32_t z2, void* u1, void* u2) {
-    check(u1, u2)->calls.push_back(line("spacing", {three, value, z1, z2}));
+    check(u1, u2)->calls.push_back(call_line<SO_PUTSPACING>(three, value, z1, z2));
     return 0;
 }
 int32_t on_format(int32_t sel, int32_t a, int32_t b, int32_t c, void* u1, void* u2) {
-    check(u1, u2)->calls.push_back(line("format", {sel, a, b, c}));
+    check(u1, u2)->calls.push_back(call_line<SO_PUTFORMAT>(sel, a, b, c));
     return 0;
 }
 
@@ -63,7 +58,7 @@ void Recorder::install(const TwModule& m, TwProc* proc) {
     install_routines(m, proc,
                      {.SoPutChar = on_char,
                       .SoPutSpecialChar = on_special,
-                      .SoPutTabStop = on_tab,
+                      .SoPutTabStop = on_tab_stop,
                       .SoPutBreak = on_break,
                       .SoPutSection = on_section,
                       .SoPutFontSize = on_font_size,

@@ -1,6 +1,5 @@
-// Output routines that record every call as one line of text, e.g.
-//   "char 65", "special 1", "tab 4 44 0 5760", "break 1", "break 2",
-//   "section 0 0 0", "fontsize 12", "spacing 3 240 0 0", "format 8 2 1 0".
+// Output routines that record every call as the raw trace's line of it
+// (trace_line.h), e.g. "char 65", "tabstop 4 44 0 5760", "break 1 0".
 // The trampolines check that user1 and user2 come back as installed.
 #pragma once
 

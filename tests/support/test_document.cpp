@@ -35,7 +35,7 @@ std::vector<int32_t> TestDocument::read_to_end(int maxReads) {
         int32_t r = read();
         results.push_back(r);
         if (r == -1) break;
-        if (!recorder_.calls.empty() && recorder_.calls.back() == "break 2") break;
+        if (!recorder_.calls.empty() && recorder_.calls.back() == "break 2 0") break;
     }
     return results;
 }

@@ -13,17 +13,14 @@
 namespace kqtest {
 namespace {
 
-// The recorder writes "tab" and leaves a zero second break argument out;
-// the raw trace also shows the section call and each read's result.
+// The recorder writes the raw trace's lines; the raw trace also shows the
+// section call and each read's result, which the recorder does not see.
 std::vector<std::string> recorder_form(const std::string& raw) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = raw.find('\n', start)) != std::string::npos; start = end + 1) {
         std::string line = raw.substr(start, end - start);
         if (line.rfind("section ", 0) == 0 || line.rfind("read ", 0) == 0) continue;
-        if (line.rfind("tabstop ", 0) == 0) line = "tab " + line.substr(8);
-        if (line.rfind("break ", 0) == 0 && line.size() > 2 && line.substr(line.size() - 2) == " 0")
-            line.resize(line.size() - 2);
         lines.push_back(line);
     }
     return lines;

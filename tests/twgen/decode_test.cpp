@@ -67,7 +67,7 @@ void expect_decodes_to_the_end(const std::string& doc, uint32_t maxRead) {
     EXPECT_EQ(d.read(), 0); // the text body ended at its last line, not at the end of input
     const auto& calls = d.recorder().calls;
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "break 2");
+    EXPECT_EQ(calls.back(), "break 2 0");
     EXPECT_EQ(d.recorder().userMismatches, 0);
 }
 

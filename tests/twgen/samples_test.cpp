@@ -47,8 +47,8 @@ TEST(Samples, EachDecodesToTheLineThatEndsItsText) {
         SCOPED_TRACE(name);
         const auto calls = decoded(name);
         ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.back(), "break 2");
-        EXPECT_EQ(count(calls, "break 2"), 1u);
+        EXPECT_EQ(calls.back(), "break 2 0");
+        EXPECT_EQ(count(calls, "break 2 0"), 1u);
     }
 }
 
@@ -72,15 +72,15 @@ TEST(Samples, ReportHasHeadersFootersPagesAndAHangingList) {
     EXPECT_THAT(calls, Contains("format 12 2 0 0")); // ..FOOT1OR: right
     // Three items hung at the list layout's tab stop, 576 twips in.
     EXPECT_EQ(count(calls, "format 13 2592 1440 2016"), 3u);
-    EXPECT_EQ(count(calls, "tab 4 46 0 5760"), 1u); // the figures' first decimal stop
+    EXPECT_EQ(count(calls, "tabstop 4 46 0 5760"), 1u); // the figures' first decimal stop
 }
 
 TEST(Samples, TablesUseEveryKindOfTabStopAndBothSwitchKeywords) {
     const auto calls = decoded("tables");
-    EXPECT_THAT(calls, Contains("tab 2 0 0 5184"));  // "<24;"
-    EXPECT_THAT(calls, Contains("tab 3 0 0 5760"));  // "!28;"
-    EXPECT_THAT(calls, Contains("tab 4 46 0 7344")); // ".33;"
-    EXPECT_THAT(calls, Contains("tab 4 44 0 6912")); // ",30;"
+    EXPECT_THAT(calls, Contains("tabstop 2 0 0 5184"));  // "<24;"
+    EXPECT_THAT(calls, Contains("tabstop 3 0 0 5760"));  // "!28;"
+    EXPECT_THAT(calls, Contains("tabstop 4 46 0 7344")); // ".33;"
+    EXPECT_THAT(calls, Contains("tabstop 4 44 0 6912")); // ",30;"
     EXPECT_EQ(count(calls, "format 21 0 0 0"), 9u); // the first layout and eight switch lines
     EXPECT_EQ(count(calls, "format 13 2592 1440 2016"), 4u);
     EXPECT_THAT(calls, Contains("fontsize 16"));

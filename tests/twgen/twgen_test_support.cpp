@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "trace_line.h"
 #include "twgen/byte_sink.h"
 
 namespace twgentest {
@@ -39,8 +40,7 @@ std::vector<std::string> tab_lines(const std::string& ruler) {
         case '.': kind = 4, align = marker; break;
         default: continue; // margins and the first-line indent
         }
-        lines.push_back("tab " + std::to_string(kind) + " " + std::to_string(align) + " 0 " +
-                        std::to_string(position));
+        lines.push_back(kqtest::call_line<SO_PUTTABSTOP>(kind, align, 0, position));
     }
     return lines;
 }

@@ -18,7 +18,7 @@ std::string generated(const twgen::GenOptions& o, twgen::GenStats* stats = nullp
 // of the text body, in order.
 std::vector<int> switch_numbers(const std::string& doc);
 
-// The tab stops of a ruler as the recorder writes them ("tab 4 46 0 2880").
+// The tab stops of a ruler as the recorder writes them ("tabstop 4 46 0 2880").
 std::vector<std::string> tab_lines(const std::string& ruler);
 
 } // namespace twgentest

@@ -5,6 +5,7 @@
 
 #include "host/output_routines.h"
 #include "install_routines.h"
+#include "trace_line.h"
 #include "work_bound.h"
 
 namespace kqrobust {
@@ -27,7 +28,7 @@ int32_t on_special(int32_t code, void* u1, void* u2) {
     log_of(u1, u2)->note({SO_PUTSPECIALCHAR, code, 0, 0, 0});
     return 0;
 }
-int32_t on_tab(const SoTabStop* t, void* u1, void* u2) {
+int32_t on_tab_stop(const SoTabStop* t, void* u1, void* u2) {
     CallLog* log = log_of(u1, u2);
     bool aligned = t->kind == 4;
     bool valid = t->kind >= 1 && t->kind <= 4 && t->zero == 0
@@ -63,8 +64,9 @@ int32_t on_format(int32_t sel, int32_t a, int32_t b, int32_t c, void* u1, void* 
 } // namespace
 
 std::string to_string(const OutputCall& c) {
-    return "routine " + std::to_string(c.routine) + " (" + std::to_string(c.a) + ", "
-         + std::to_string(c.b) + ", " + std::to_string(c.c) + ", " + std::to_string(c.d) + ")";
+    const int64_t values[] = {c.a, c.b, c.c, c.d};
+    return kqtest::trace_line(kqtest::trace_word(c.routine),
+                              std::span(values, kqtest::trace_value_count(c.routine)));
 }
 
 void CallLog::install(const kqtest::TwModule& m, TwProc* proc) {
@@ -72,7 +74,7 @@ void CallLog::install(const kqtest::TwModule& m, TwProc* proc) {
         m, proc,
         {.SoPutChar = on_char,
          .SoPutSpecialChar = on_special,
-         .SoPutTabStop = on_tab,
+         .SoPutTabStop = on_tab_stop,
          .SoPutBreak = on_break,
          .SoPutSection = on_section,
          .SoPutFontSize = on_font_size,

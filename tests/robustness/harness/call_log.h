@@ -22,6 +22,7 @@ struct OutputCall {
     bool operator==(const OutputCall&) const = default;
 };
 
+// The call as the raw trace writes it ("break 1 0", trace_line.h).
 std::string to_string(const OutputCall& call);
 
 class CallLog {

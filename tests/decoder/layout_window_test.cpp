@@ -53,7 +53,7 @@ std::string body_switching(const std::vector<int>& numbers, const std::string& f
 std::vector<int> applied(const std::vector<std::string>& calls) {
     std::vector<int> out;
     for (size_t i = 0; i + 1 < calls.size(); ++i)
-        if (calls[i] == "break 1" && calls[i + 1].rfind("fontsize ", 0) == 0)
+        if (calls[i] == "break 1 0" && calls[i + 1].rfind("fontsize ", 0) == 0)
             out.push_back(std::stoi(calls[i + 1].substr(9)));
     return out;
 }
