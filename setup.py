@@ -30,7 +30,8 @@ class CMakeBuild(build_ext):
         staged = os.path.join(build_dir, "python", "kq_tw")
         target = os.path.dirname(self.get_ext_fullpath(ext.name))
         os.makedirs(target, exist_ok=True)
-        for library in glob.glob(os.path.join(staged, "*.so")):
+        # The extension and the libraries under their sonames (libkq_host.so.1).
+        for library in glob.glob(os.path.join(staged, "*.so")) + glob.glob(os.path.join(staged, "*.so.*")):
             shutil.copy2(library, target)
 
 

@@ -5,13 +5,8 @@
 include(CMakePackageConfigHelpers)
 
 set(kq_include_dir ${CMAKE_INSTALL_INCLUDEDIR}/kq_tw)
-install(FILES
-  ${PROJECT_SOURCE_DIR}/host/entry_points.h
-  ${PROJECT_SOURCE_DIR}/host/filter_entry.h
-  ${PROJECT_SOURCE_DIR}/host/host_file.h
-  ${PROJECT_SOURCE_DIR}/host/host_services.h
-  ${PROJECT_SOURCE_DIR}/host/output_routines.h
-  DESTINATION ${kq_include_dir}/host)
+list(TRANSFORM KQ_PUBLIC_HOST_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/host/ OUTPUT_VARIABLE kq_host_headers)
+install(FILES ${kq_host_headers} DESTINATION ${kq_include_dir}/host)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/refhost/include/kq DESTINATION ${kq_include_dir}
         FILES_MATCHING PATTERN "*.h")
 

@@ -63,6 +63,38 @@ constexpr char16_t kCp1252[128] = {
     0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7, // 0xF0
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF, // 0xF8
 };
+
+// A character's UTF-8 form, padded with zeros.
+constexpr CodePage::Utf8 utf8_of(char16_t c) {
+    CodePage::Utf8 e{};
+    if (c < 0x80) {
+        e.bytes[0] = char(c);
+        e.size = 1;
+    } else if (c < 0x800) {
+        e.bytes[0] = char(0xC0 | (c >> 6));
+        e.bytes[1] = char(0x80 | (c & 0x3F));
+        e.size = 2;
+    } else {
+        e.bytes[0] = char(0xE0 | (c >> 12));
+        e.bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
+        e.bytes[2] = char(0x80 | (c & 0x3F));
+        e.size = 3;
+    }
+    return e;
+}
+
+// Made when the library is compiled: a conversion's start only copies one.
+constexpr CodePage::Table table_of(const char16_t (&high)[128]) {
+    CodePage::Table table{};
+    for (unsigned b = 0; b <= 256; ++b)
+        table[b] = utf8_of(b == 256 ? u'\uFFFD' : b < 0x80 ? char16_t(b) : high[b - 0x80]);
+    return table;
+}
+
+constexpr CodePage::Table kTable437 = table_of(kCp437);
+constexpr CodePage::Table kTable850 = table_of(kCp850);
+constexpr CodePage::Table kTable1252 = table_of(kCp1252);
+
 } // namespace
 
 void append_utf8(std::string& out, char16_t c) {
@@ -78,21 +110,11 @@ void append_utf8(std::string& out, char16_t c) {
     }
 }
 
-CodePage::CodePage(const char16_t* high) {
-    for (unsigned b = 0; b <= 256; ++b) {
-        std::string s;
-        append_utf8(s, b == 256 ? u'\uFFFD' : b < 0x80 ? char16_t(b) : high[b - 0x80]);
-        Utf8& e = table_[b];
-        s.copy(e.bytes, sizeof e.bytes);
-        e.size = uint32_t(s.size());
-    }
-}
-
 std::optional<CodePage> CodePage::find(int number) {
     switch (number) {
-    case 437: return CodePage(kCp437);
-    case 850: return CodePage(kCp850);
-    case 1252: return CodePage(kCp1252);
+    case 437: return CodePage(kTable437);
+    case 850: return CodePage(kTable850);
+    case 1252: return CodePage(kTable1252);
     default: return std::nullopt;
     }
 }

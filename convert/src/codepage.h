@@ -36,7 +36,7 @@ public:
     }
 
 private:
-    explicit CodePage(const char16_t* high);
+    explicit CodePage(const Table& table) noexcept : table_(table) {}
     // The 256 bytes, then U+FFFD for anything above.
     Table table_{};
 };

@@ -2,9 +2,10 @@
 # Checks libkq_tw.so as a file and as a host loads it:
 #  - it defines exactly the 24 exported names, functions in text, data read-only;
 #  - it carries no C++ static constructors;
-#  - plain builds need only libc and libkq_host.so (no libstdc++), RUNPATH $ORIGIN;
+#  - plain builds need only libc and libkq_host.so by its soname (libkq_host.so.1;
+#    no libstdc++), RUNPATH $ORIGIN;
 #  - copied with libkq_host.so into another folder, it loads there with RTLD_NOW.
-# Usage: check_module_library.sh BUILD-DIR LOAD-PROBE SANITIZED(0|1) EXPORT-NAMES
+# Usage: check_module_library.sh BUILD-DIR LOAD-PROBE SANITIZED(0|1) EXPORT-NAMES HOST-SONAME
 # EXPORT-NAMES: "function NAME" or "data NAME" a line, as the build makes it
 # from host/entry_points.h.
 set -euo pipefail
@@ -13,8 +14,9 @@ build_dir=$1
 probe=$2
 sanitized=$3
 names_file=$4
+host_soname=$5
 module=$build_dir/libkq_tw.so
-host=$build_dir/libkq_host.so
+host=$build_dir/$host_soname
 status=0
 
 fail() {
@@ -92,19 +94,19 @@ runpath=$(readelf -dW "$module" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
 if readelf -dW "$module" | grep '(RPATH)'; then fail "the module has an RPATH entry"; fi
 [ "$runpath" = '$ORIGIN' ] || fail "RUNPATH is '$runpath', not \$ORIGIN"
 if [ "$sanitized" = 0 ]; then
-  [ "$needed" = "$(printf '%s\n' libc.so.6 libkq_host.so)" ] ||
-    fail "NEEDED is not exactly libc.so.6 and libkq_host.so: $(echo $needed)"
+  [ "$needed" = "$(printf '%s\n' libc.so.6 "$host_soname")" ] ||
+    fail "NEEDED is not exactly libc.so.6 and $host_soname: $(echo $needed)"
   if nm -D --undefined-only "$module" | grep -E ' (_Z|__cxa_(throw|allocate|begin_catch)|__gxx_)'; then
     fail "the module refers to the C++ runtime"
   fi
 else
-  grep -qx libkq_host.so <<<"$needed" || fail "the module does not need libkq_host.so"
+  grep -qxF "$host_soname" <<<"$needed" || fail "the module does not need $host_soname"
 fi
 
 # Loaded from another folder, with its host library copied beside it.
 elsewhere=$(mktemp -d "${TMPDIR:-/tmp}/kq_tw_load.XXXXXX")
 trap 'rm -rf "$elsewhere"' EXIT
-cp "$module" "$host" "$elsewhere/"
+cp "$module" "$host" "$elsewhere/" # the host library under its soname
 "$probe" "$elsewhere/libkq_tw.so" || fail "loading from $elsewhere failed"
 
 exit $status

@@ -40,7 +40,7 @@ std::string loaded_host_folder() {
         [](dl_phdr_info* info, size_t, void* out) {
             const char* name = info->dlpi_name;
             const char* base = std::strrchr(name, '/');
-            if (base != nullptr && std::strcmp(base + 1, "libkq_host.so") == 0)
+            if (base != nullptr && std::strcmp(base + 1, KQ_HOST_SONAME) == 0)
                 *static_cast<std::string*>(out) = folder_of(name);
             return 0;
         },
