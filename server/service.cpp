@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <thread>
 #include <vector>
@@ -25,6 +26,10 @@ using Clock = std::chrono::steady_clock;
 
 // What the server keeps of one request, from its header to its end.
 struct Request {
+    // Made on the request line; the handler sees the request once its
+    // header is complete (begun), and only such requests are counted.
+    bool begun = false;
+    std::string target; // the request target as sent, before any decoding
     ConnectionWatch::Entry* watch = nullptr;
     Clock::time_point start = Clock::now();
     std::string method, path, client;
@@ -96,6 +101,19 @@ bool starts_with_nocase(const char* text, std::string_view prefix) {
     return text && strncasecmp(text, prefix.data(), prefix.size()) == 0;
 }
 
+// The header fields that say how long the body is, every line of each.
+struct BodyFraming {
+    std::vector<std::string_view> lengths;
+    std::vector<std::string_view> encodings;
+};
+
+MHD_Result add_framing(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    auto& framing = *static_cast<BodyFraming*>(cls);
+    if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) framing.lengths.emplace_back(value ? value : "");
+    if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) framing.encodings.emplace_back(value ? value : "");
+    return MHD_YES;
+}
+
 // Whether a body follows the header: a length above zero, or chunks.
 bool has_body(MHD_Connection* connection) {
     if (MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING)) return true;
@@ -133,10 +151,14 @@ void release_output(void* cls) {
     delete static_cast<std::shared_ptr<ConversionJob>*>(cls);
 }
 
+void* on_request_line(void* cls, const char* target, MHD_Connection*) {
+    return static_cast<Service*>(cls)->request_line(target);
+}
+
 MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                      const char*, const char* uploadData, size_t* uploadSize, void** requestContext) {
+                      const char* version, const char* uploadData, size_t* uploadSize, void** requestContext) {
     return static_cast<MHD_Result>(static_cast<Service*>(cls)->handle(connection, url, method, uploadData,
-                                                                      uploadSize, requestContext));
+                                                                      uploadSize, requestContext, version));
 }
 
 void on_completed(void* cls, MHD_Connection* connection, void** requestContext,
@@ -173,7 +195,7 @@ bool Service::start(int listenFd, bool ipv6, std::string& error) {
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, connection_memory(options_.maxHeaderBytes),
         MHD_OPTION_NOTIFY_COMPLETED, &on_completed, this,
         MHD_OPTION_NOTIFY_CONNECTION, &on_connection, this,
-        MHD_OPTION_STRICT_FOR_CLIENT, 1,
+        MHD_OPTION_URI_LOG_CALLBACK, &on_request_line, this,
         MHD_OPTION_END);
     if (!daemon_) {
         error = "the HTTP library could not start on the listening socket";
@@ -222,12 +244,19 @@ void Service::connection_event(MHD_Connection* connection, void** socketContext,
     }
 }
 
+void* Service::request_line(const char* target) {
+    auto* r = new Request;
+    r->target = target;
+    return r;
+}
+
 int Service::handle(MHD_Connection* connection, const char* url, const char* method,
-                    const char* uploadData, std::size_t* uploadSize, void** requestContext) {
+                    const char* uploadData, std::size_t* uploadSize, void** requestContext,
+                    const char* version) {
     auto* r = static_cast<Request*>(*requestContext);
-    if (!r) {
-        r = new Request;
-        *requestContext = r;
+    if (!r->begun) {
+        r->begun = true;
+        r->start = Clock::now();
         stats_.request_started();
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
         r->watch = static_cast<ConnectionWatch::Entry*>(info->socket_context);
@@ -235,7 +264,7 @@ int Service::handle(MHD_Connection* connection, const char* url, const char* met
         r->method = method;
         r->client = client_of(connection);
         r->deferReply = !has_body(connection);
-        const int result = first_call(connection, *r, method);
+        const int result = first_call(connection, *r, method, version);
         r->deferReply = false;
         return result;
     }
@@ -248,8 +277,34 @@ int Service::handle(MHD_Connection* connection, const char* url, const char* met
     return r->job ? answer_conversion(connection, *r) : start_conversion(connection, *r);
 }
 
-int Service::first_call(MHD_Connection* connection, Request& r, const char* method) {
+std::optional<RequestError> Service::malformed(MHD_Connection* connection, const char* version) const {
+    // The library's own check for a Host is off: it answers it twice.
+    const bool http11 = starts_with_nocase(version, "HTTP/1.") && !starts_with_nocase(version, "HTTP/1.0");
+    if (http11 && !header_of(connection, MHD_HTTP_HEADER_HOST))
+        return RequestError{400, "an HTTP/1.1 request needs a Host header"};
+    // The library reads the body by the first Content-Length, or as chunks
+    // when the Transfer-Encoding is exactly chunked. Whatever else would be
+    // read one way here and another way by a proxy in front.
+    BodyFraming framing;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &add_framing, &framing);
+    if (!framing.encodings.empty()) {
+        if (framing.encodings.size() > 1 || strcasecmp(framing.encodings.front().data(), "chunked") != 0)
+            return RequestError{501, "the Transfer-Encoding is not supported: only chunked is"};
+        if (!framing.lengths.empty())
+            return RequestError{400, "the request has both a Content-Length and a Transfer-Encoding"};
+    }
+    for (const auto length : framing.lengths)
+        if (length != framing.lengths.front())
+            return RequestError{400, "the request has Content-Length headers that differ"};
+    return std::nullopt;
+}
+
+int Service::first_call(MHD_Connection* connection, Request& r, const char* method, const char* version) {
     if (!watch_.header_done(r.watch)) return MHD_NO;
+    // What follows a request whose framing is in doubt cannot be told from
+    // the next request: the connection is closed after the answer.
+    if (const auto error = malformed(connection, version))
+        return reply_error(connection, r, error->status, error->message, {{MHD_HTTP_HEADER_CONNECTION, "close"}});
     std::size_t headerBytes = r.method.size() + r.path.size() + 12;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &add_length, &headerBytes);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &add_length, &headerBytes);
@@ -464,6 +519,10 @@ void Service::completed(MHD_Connection*, void** requestContext, int termination)
     auto* r = static_cast<Request*>(*requestContext);
     if (!r) return;
     *requestContext = nullptr;
+    if (!r->begun) { // the library answered it or the client left before its header ended
+        delete r;
+        return;
+    }
     if (r->job) {
         r->job->detach();
         if (r->status == 200 && r->bytesOut == 0) r->bytesOut = r->job->bytes_sent();

@@ -18,6 +18,7 @@
 #include "access_log.h"
 #include "connection_watch.h"
 #include "options.h"
+#include "request_options.h"
 #include "stats.h"
 #include "worker_pool.h"
 
@@ -49,13 +50,17 @@ public:
     void stop();
 
     // The library's callbacks.
+    void* request_line(const char* target);
     int handle(MHD_Connection* connection, const char* url, const char* method,
-               const char* uploadData, std::size_t* uploadSize, void** requestContext);
+               const char* uploadData, std::size_t* uploadSize, void** requestContext,
+               const char* version);
     void completed(MHD_Connection* connection, void** requestContext, int termination);
     void connection_event(MHD_Connection* connection, void** socketContext, int event);
 
 private:
-    int first_call(MHD_Connection* connection, Request& r, const char* method);
+    int first_call(MHD_Connection* connection, Request& r, const char* method, const char* version);
+    // Why a request cannot be taken as it is framed, if it cannot.
+    std::optional<RequestError> malformed(MHD_Connection* connection, const char* version) const;
     int start_conversion(MHD_Connection* connection, Request& r);
     int answer_conversion(MHD_Connection* connection, Request& r);
     int take_body(MHD_Connection* connection, Request& r, const char* data, std::size_t size);

@@ -1,0 +1,101 @@
+"""Requests a proxy in front and the server could read differently, or that
+the server must refuse as a whole: each gets one JSON error and, where what
+follows cannot be told from a next request, the connection is closed."""
+import pytest
+
+import harness
+from harness import Server
+
+HOST = b"Host: 127.0.0.1\r\n"
+SMUGGLED = b"GET /health HTTP/1.1\r\n" + HOST + b"\r\n"
+
+with open(harness.SAMPLES[0], "rb") as f:
+    DOCUMENT = f.read()
+
+
+@pytest.fixture(scope="module")
+def server():
+    with Server("--threads", "2", "--header-timeout", "2") as s:
+        yield s
+
+
+def one_response(data):
+    """(status, headers, body) of the only response in data; fails when
+    anything follows it."""
+    status, headers, body = harness.parse_response(data)
+    assert status, f"no response: {data[:200]!r}"
+    head_end = data.index(b"\r\n\r\n") + 4
+    rest = data[head_end + int(headers.get("content-length", len(data) - head_end)):]
+    assert rest == b"", f"more than one response: {data!r}"
+    return status, headers, body
+
+
+def convert(headers, body=b"", method=b"PUT"):
+    return method + b" /convert HTTP/1.1\r\n" + HOST + headers + b"\r\n" + body
+
+
+# The body the library reads is the first Content-Length's: the rest would be
+# taken for a second request.
+@pytest.mark.parametrize("lengths", [(5, 5 + len(SMUGGLED)), (5 + len(SMUGGLED), 5), (0, 5)])
+def test_content_lengths_that_differ_are_refused_and_the_connection_closed(server, lengths):
+    headers = b"".join(b"Content-Length: %d\r\n" % n for n in lengths)
+    status, headers, body = one_response(server.raw(convert(headers, b"hello" + SMUGGLED)))
+    assert status == 400
+    assert harness.error_of(body)["error"] == "the request has Content-Length headers that differ"
+    assert headers["connection"] == "close"
+
+
+def test_equal_content_lengths_are_one(server):
+    lengths = b"Content-Length: %d\r\n" % len(DOCUMENT) * 2
+    status, _, body = one_response(server.raw(convert(lengths + b"Connection: close\r\n", DOCUMENT), timeout=10))
+    assert status == 200
+    assert body == harness.twconv(harness.SAMPLES[0])
+
+
+# Transfer codings the library does not read as chunks: it would read the
+# body until the connection closes, and the client would wait for an answer.
+@pytest.mark.parametrize("encoding", [b"chunked ", b"chunked, chunked", b"gzip", b"gzip, chunked", b"identity"])
+def test_a_transfer_encoding_other_than_chunked_is_refused_at_once(server, encoding):
+    request = convert(b"Transfer-Encoding: " + encoding + b"\r\n", b"5\r\nhello\r\n0\r\n\r\n")
+    status, headers, body = one_response(server.raw(request, timeout=10))
+    assert status == 501
+    assert harness.error_of(body)["status"] == 501
+    assert headers["connection"] == "close"
+
+
+@pytest.mark.parametrize("headers, status", [
+    (b"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", 501),
+    (b"Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", 400),
+])
+def test_two_framings_are_refused(server, headers, status):
+    reply_status, reply_headers, body = one_response(server.raw(convert(headers, b"5\r\nhello\r\n0\r\n\r\n")))
+    assert reply_status == status
+    assert harness.error_of(body)["status"] == status
+    assert reply_headers["connection"] == "close"
+
+
+@pytest.mark.parametrize("encoding", [b"chunked", b"Chunked", b"CHUNKED"])
+def test_chunked_in_any_case_is_read(server, encoding):
+    chunks = b"%x\r\n" % len(DOCUMENT) + DOCUMENT + b"\r\n0\r\n\r\n"
+    request = convert(b"Transfer-Encoding: " + encoding + b"\r\nConnection: close\r\n", chunks)
+    status, _, body = one_response(server.raw(request, timeout=10))
+    assert status == 200
+    assert body == harness.twconv(harness.SAMPLES[0])
+
+
+# Errors the HTTP library answered itself came with their status line and
+# header twice.
+@pytest.mark.parametrize("request_bytes", [
+    b"GET /health HTTP/1.1\r\n\r\n",
+    b"PUT /convert HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello",
+])
+def test_a_request_without_host_gets_one_json_error(server, request_bytes):
+    status, _, body = one_response(server.raw(request_bytes))
+    assert status == 400
+    assert harness.error_of(body)["error"] == "an HTTP/1.1 request needs a Host header"
+
+
+def test_http_1_0_needs_no_host(server):
+    status, _, body = one_response(server.raw(b"GET /health HTTP/1.0\r\n\r\n"))
+    assert status == 200
+    assert body == b'{"status":"ok"}\n'
