@@ -264,7 +264,7 @@ int Service::handle(MHD_Connection* connection, const char* url, const char* met
         r->method = method;
         r->client = client_of(connection);
         r->deferReply = !has_body(connection);
-        const int result = first_call(connection, *r, method, version);
+        const int result = first_call(connection, *r, url, method, version);
         r->deferReply = false;
         return result;
     }
@@ -277,8 +277,17 @@ int Service::handle(MHD_Connection* connection, const char* url, const char* met
     return r->job ? answer_conversion(connection, *r) : start_conversion(connection, *r);
 }
 
-std::optional<RequestError> Service::malformed(MHD_Connection* connection, const char* version) const {
-    // The library's own check for a Host is off: it answers it twice.
+std::optional<RequestError> Service::malformed(MHD_Connection* connection, const Request& r, const char* url,
+                                               const char* version) const {
+    // A NUL, sent as %00 or as a byte, would cut the path or a parameter
+    // short where the library hands them over. The library splits the
+    // request line in place: the version follows the target's end, which
+    // lies past the target as first seen when a NUL byte cut that short.
+    if (r.target.find("%00") != std::string::npos || (*version && version > url + r.target.size() + 1))
+        return RequestError{400, "the request target has a NUL byte in it"};
+    // The library's own checks for these are off: it answers a missing Host
+    // twice.
+    if (r.target.find(' ') != std::string::npos) return RequestError{400, "the request target has a blank in it"};
     const bool http11 = starts_with_nocase(version, "HTTP/1.") && !starts_with_nocase(version, "HTTP/1.0");
     if (http11 && !header_of(connection, MHD_HTTP_HEADER_HOST))
         return RequestError{400, "an HTTP/1.1 request needs a Host header"};
@@ -299,11 +308,12 @@ std::optional<RequestError> Service::malformed(MHD_Connection* connection, const
     return std::nullopt;
 }
 
-int Service::first_call(MHD_Connection* connection, Request& r, const char* method, const char* version) {
+int Service::first_call(MHD_Connection* connection, Request& r, const char* url, const char* method,
+                        const char* version) {
     if (!watch_.header_done(r.watch)) return MHD_NO;
     // What follows a request whose framing is in doubt cannot be told from
     // the next request: the connection is closed after the answer.
-    if (const auto error = malformed(connection, version))
+    if (const auto error = malformed(connection, r, url, version))
         return reply_error(connection, r, error->status, error->message, {{MHD_HTTP_HEADER_CONNECTION, "close"}});
     std::size_t headerBytes = r.method.size() + r.path.size() + 12;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &add_length, &headerBytes);

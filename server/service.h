@@ -58,9 +58,11 @@ public:
     void connection_event(MHD_Connection* connection, void** socketContext, int event);
 
 private:
-    int first_call(MHD_Connection* connection, Request& r, const char* method, const char* version);
-    // Why a request cannot be taken as it is framed, if it cannot.
-    std::optional<RequestError> malformed(MHD_Connection* connection, const char* version) const;
+    int first_call(MHD_Connection* connection, Request& r, const char* url, const char* method,
+                   const char* version);
+    // Why a request cannot be taken as it is sent, if it cannot.
+    std::optional<RequestError> malformed(MHD_Connection* connection, const Request& r, const char* url,
+                                          const char* version) const;
     int start_conversion(MHD_Connection* connection, Request& r);
     int answer_conversion(MHD_Connection* connection, Request& r);
     int take_body(MHD_Connection* connection, Request& r, const char* data, std::size_t size);

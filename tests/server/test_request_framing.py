@@ -99,3 +99,32 @@ def test_http_1_0_needs_no_host(server):
     status, _, body = one_response(server.raw(b"GET /health HTTP/1.0\r\n\r\n"))
     assert status == 200
     assert body == b'{"status":"ok"}\n'
+
+
+# A NUL cut the path or a parameter short where the library hands it over:
+# /convert%00x was /convert, format=html%00x was html.
+@pytest.mark.parametrize("target", [
+    b"/convert%00x", b"/convert?format=html%00x", b"/convert?title=a%00b", b"/convert?form%00at=html",
+    b"/health%00x", b"/convert\x00x", b"/health\x00/x",
+])
+def test_a_nul_in_the_target_is_refused(server, target):
+    method = b"GET " if target.startswith(b"/health") else b"PUT "
+    request = method + target + b" HTTP/1.1\r\n" + HOST + b"Content-Length: %d\r\n\r\n" % len(DOCUMENT) + DOCUMENT
+    status, _, body = one_response(server.raw(request))
+    assert status == 400
+    assert harness.error_of(body)["error"] == "the request target has a NUL byte in it"
+
+
+@pytest.mark.parametrize("target", [b"/convert?title=%2500", b"/convert?title=a%20b", b"/convert?title=a+b"])
+def test_escapes_that_are_no_nul_are_taken(server, target):
+    request = b"PUT " + target + b" HTTP/1.1\r\n" + HOST + b"Connection: close\r\nContent-Length: %d\r\n\r\n" % len(DOCUMENT)
+    status, _, body = one_response(server.raw(request + DOCUMENT))
+    assert status == 200
+    assert body == harness.twconv(harness.SAMPLES[0])
+
+
+def test_a_blank_in_the_target_is_refused(server):
+    status, headers, body = one_response(server.raw(b"GET /health x HTTP/1.1\r\n" + HOST + b"\r\n"))
+    assert status == 400
+    assert harness.error_of(body)["error"] == "the request target has a blank in it"
+    assert headers["connection"] == "close"
