@@ -40,7 +40,7 @@ struct Request {
     ConversionRequest conv;
     std::unique_ptr<BodySpool> body;
     MHD_PostProcessor* form = nullptr;
-    bool formHasFile = false;
+    unsigned fileFields = 0; // of the form; only the first is taken
     bool formFailed = false;
     std::string fileName;
     std::shared_ptr<ConversionJob> job;
@@ -128,11 +128,14 @@ std::string size_text(uint64_t bytes) {
 }
 
 MHD_Result form_field(void* cls, MHD_ValueKind, const char* key, const char* filename, const char*,
-                      const char*, const char* data, uint64_t, size_t size) {
+                      const char*, const char* data, uint64_t offset, size_t size) {
     auto& r = *static_cast<Request*>(cls);
     if (!key || std::strcmp(key, "file") != 0) return MHD_YES; // other fields are ignored
-    if (!r.formHasFile && filename) r.fileName = filename;
-    r.formHasFile = true;
+    // A field comes in pieces, the first at offset 0. Only the first field
+    // is kept; the rest are counted for the answer.
+    if (offset == 0) ++r.fileFields;
+    if (r.fileFields > 1) return MHD_YES;
+    if (offset == 0 && filename) r.fileName = filename;
     if (size > 0 && !r.body->append({data, size})) {
         r.formFailed = true;
         return MHD_NO;
@@ -419,7 +422,10 @@ int Service::start_conversion(MHD_Connection* connection, Request& r) {
         const bool complete = MHD_destroy_post_processor(r.form) == MHD_YES;
         r.form = nullptr;
         if (!complete) return reply_error(connection, r, 400, "the multipart/form-data body is malformed");
-        if (!r.formHasFile) return reply_error(connection, r, 400, "the form has no \"file\" field");
+        if (r.fileFields == 0) return reply_error(connection, r, 400, "the form has no \"file\" field");
+        if (r.fileFields > 1)
+            return reply_error(connection, r, 400,
+                               "the form has " + std::to_string(r.fileFields) + " \"file\" fields: send one");
     }
     const std::string name = r.fileName.empty() ? "document" : r.fileName;
     auto job = std::make_shared<ConversionJob>(connection, std::move(r.body), r.conv.options, name);

@@ -128,3 +128,49 @@ def test_a_blank_in_the_target_is_refused(server):
     assert status == 400
     assert harness.error_of(body)["error"] == "the request target has a blank in it"
     assert headers["connection"] == "close"
+
+
+def form(*parts):
+    """A multipart/form-data POST of (name, content) parts."""
+    body = b"".join(b"--XX\r\nContent-Disposition: form-data; name=\"%s\"; filename=\"f%d.tw\"\r\n"
+                    b"Content-Type: application/octet-stream\r\n\r\n%s\r\n" % (name, i, content)
+                    for i, (name, content) in enumerate(parts)) + b"--XX--\r\n"
+    return (b"POST /convert HTTP/1.1\r\n" + HOST + b"Content-Type: multipart/form-data; boundary=XX\r\n"
+            b"Connection: close\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+
+
+LARGE = harness.generated_bytes("200K", 3)  # more than one piece of the form's reading
+
+
+# Both files' bytes were joined into one document.
+@pytest.mark.parametrize("parts, count", [
+    ([(b"file", DOCUMENT), (b"file", DOCUMENT)], 2),
+    ([(b"file", b""), (b"file", DOCUMENT)], 2),
+    ([(b"file", DOCUMENT), (b"other", b"x"), (b"file", b"y"), (b"file", DOCUMENT)], 3),
+    ([(b"file", LARGE), (b"file", LARGE)], 2),
+])
+def test_a_form_with_more_than_one_file_field_is_refused(server, parts, count):
+    status, _, body = one_response(server.raw(form(*parts), timeout=30))
+    assert status == 400
+    assert harness.error_of(body)["error"] == f'the form has {count} "file" fields: send one'
+
+
+@pytest.mark.parametrize("parts, document", [
+    ([(b"file", DOCUMENT)], harness.SAMPLES[0]),
+    ([(b"other", b"x"), (b"file", DOCUMENT), (b"note", b"y")], harness.SAMPLES[0]),
+])
+def test_a_form_with_one_file_field_is_converted(server, parts, document):
+    status, _, body = one_response(server.raw(form(*parts), timeout=30))
+    assert status == 200
+    assert body == harness.twconv(document)
+
+
+def test_a_large_file_field_in_many_pieces_is_one(server):
+    with harness.scratch_dir() as d:
+        path = f"{d}/large.tw"
+        with open(path, "wb") as f:
+            f.write(LARGE)
+        expected = harness.twconv(path)
+    status, _, body = one_response(server.raw(form((b"file", LARGE)), timeout=30))
+    assert status == 200
+    assert body == expected
