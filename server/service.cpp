@@ -18,7 +18,6 @@
 #include "request_options.h"
 #include "option_values.h"
 #include "shown_text.h"
-#include "token.h"
 
 namespace twserve {
 
@@ -177,8 +176,8 @@ void on_connection(void* cls, MHD_Connection* connection, void** socketContext,
 } // namespace
 
 Service::Service(const ServerOptions& options, const kq::convert::Converter& converter,
-                 std::optional<std::string> token, AccessLog& log)
-    : options_(options), converter_(converter), token_(std::move(token)),
+                 const TokenFile* token, AccessLog& log)
+    : options_(options), converter_(converter), token_(token),
       moduleVersion_(converter.module_version()), log_(log),
       watch_(options.headerTimeout, options.minBodyRate), pool_(options.threads, options.maxQueue) {}
 
@@ -335,7 +334,7 @@ int Service::first_call(MHD_Connection* connection, Request& r, const char* url,
     if (!known) return reply_error(connection, r, 404, "no such resource: " + kq::convert::detail::shown(r.path));
     if (token_) {
         const char* authorization = header_of(connection, MHD_HTTP_HEADER_AUTHORIZATION);
-        if (!authorization || !bearer_matches(authorization, *token_))
+        if (!authorization || !token_->matches(authorization))
             return reply_error(connection, r, 401,
                                authorization ? "the token is wrong"
                                              : "a token is needed: Authorization: Bearer <token>",

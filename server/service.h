@@ -20,6 +20,7 @@
 #include "options.h"
 #include "request_options.h"
 #include "stats.h"
+#include "token.h"
 #include "worker_pool.h"
 
 struct MHD_Daemon;
@@ -32,8 +33,9 @@ class ConversionJob;
 
 class Service {
 public:
+    // token: none when no token is needed.
     Service(const ServerOptions& options, const kq::convert::Converter& converter,
-            std::optional<std::string> token, AccessLog& log);
+            const TokenFile* token, AccessLog& log);
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
@@ -80,7 +82,7 @@ private:
 
     const ServerOptions options_;
     const kq::convert::Converter& converter_;
-    const std::optional<std::string> token_;
+    const TokenFile* const token_;
     const std::string moduleVersion_;
     AccessLog& log_;
     Stats stats_;
