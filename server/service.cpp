@@ -17,6 +17,7 @@
 #include "json_reply.h"
 #include "request_options.h"
 #include "option_values.h"
+#include "spool_check.h"
 #include "shown_text.h"
 
 namespace twserve {
@@ -327,7 +328,8 @@ int Service::first_call(MHD_Connection* connection, Request& r, const char* url,
     const bool reading = m == "GET" || m == "HEAD";
     if (r.path == "/health") {
         if (!reading) return reply_error(connection, r, 405, "use GET", {{"Allow", "GET, HEAD"}});
-        if (draining_) return reply(connection, r, 503, "{\"status\":\"stopping\"}\n", "application/json");
+        if (draining_) return reply_error(connection, r, 503, "the server is stopping", {{"Retry-After", "1"}});
+        if (const auto fault = spool_fault()) return reply_error(connection, r, 503, *fault);
         return reply(connection, r, 200, "{\"status\":\"ok\"}\n", "application/json");
     }
     const bool known = r.path == "/version" || r.path == "/status" || r.path == "/metrics" || r.path == "/convert";
@@ -401,14 +403,14 @@ int Service::take_body(MHD_Connection*, Request& r, const char* data, std::size_
     if (!watch_.body_received(r.watch, size)) return MHD_NO;
     if (r.form) {
         if (MHD_post_process(r.form, data, size) != MHD_YES) {
-            if (r.formFailed) watch_.cut(r.watch, 500, r.body->error());
+            if (r.formFailed) watch_.cut(r.watch, 500, without_spool_path(r.body->error()));
             else watch_.cut(r.watch, 400, "the multipart/form-data body is malformed");
             return MHD_NO;
         }
         return MHD_YES;
     }
     if (!r.body->append({data, size})) {
-        watch_.cut(r.watch, 500, r.body->error());
+        watch_.cut(r.watch, 500, without_spool_path(r.body->error()));
         return MHD_NO;
     }
     return MHD_YES;
@@ -443,14 +445,16 @@ int Service::start_conversion(MHD_Connection* connection, Request& r) {
 
 int Service::reply_result(MHD_Connection* connection, Request& r, const kq::convert::Result& result) {
     using kq::convert::Status;
+    // The library names the temporary files it spools to.
+    const std::string error = without_spool_path(result.error);
     switch (result.status) {
     case Status::InputTooLarge:
-    case Status::FormatTooLarge: return reply_error(connection, r, 413, result.error);
-    case Status::BadOptions: return reply_error(connection, r, 400, result.error);
-    case Status::InputError: return reply_error(connection, r, 400, result.error);
+    case Status::FormatTooLarge: return reply_error(connection, r, 413, error);
+    case Status::BadOptions: return reply_error(connection, r, 400, error);
+    case Status::InputError: return reply_error(connection, r, 400, error);
     case Status::OutputError:
         if (r.job->cancelled()) return reply_error(connection, r, 503, "the server is stopping");
-        return reply_error(connection, r, 500, result.error);
+        return reply_error(connection, r, 500, error);
     case Status::Ok: break;
     }
     char limit[32];

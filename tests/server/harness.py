@@ -71,6 +71,18 @@ class Server:
                 s.shutdown(socket.SHUT_WR)
             return read_until_close(s, timeout * SLOW)
 
+    def raw_socket(self, timeout=30.0):
+        """A new connection to the server, for the caller to close."""
+        return socket.create_connection((self.host, self.port), timeout=timeout * SLOW)
+
+    def accepts(self):
+        """Whether the server takes a new connection."""
+        try:
+            with socket.create_connection((self.host, self.port), timeout=1):
+                return True
+        except OSError:
+            return False
+
     def status_when(self, ready, timeout=10.0):
         """/status once ready(status) holds, or the last one read when the time
         is up. A request's counters are updated just after its response is

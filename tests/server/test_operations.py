@@ -76,3 +76,54 @@ def test_a_folder_as_token_file_is_a_folder():
                                 capture_output=True, text=True, timeout=30)
     assert result.returncode == 1
     assert result.stderr == f"twserve: cannot read the token file {d}: Is a directory\n"
+
+
+with open(harness.SAMPLES[0], "rb") as f:
+    DOCUMENT = f.read()
+
+
+def put(length):
+    return b"PUT /convert HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n" % length
+
+
+# /health said ok while every spooled conversion failed with a 500, and that
+# 500 showed the temporary folder's path.
+@pytest.mark.parametrize("spool_above", ["0", "1M"])
+def test_health_fails_while_the_temporary_folder_takes_no_file(spool_above):
+    with harness.scratch_dir() as d:
+        missing = os.path.join(d, "no-such-folder")
+        with Server("--spool-above", spool_above, env={"TMPDIR": missing}) as server:
+            status, _, body = harness.parse_response(server.raw(put(len(DOCUMENT)) + DOCUMENT))
+            if spool_above == "0":  # the body itself goes to a temporary file
+                assert status == 500
+                assert missing not in harness.error_of(body)["error"]
+                assert "the server's temporary folder" in harness.error_of(body)["error"]
+            else:
+                assert status == 200
+            status, _, body = server.request("GET", "/health")
+            assert status == 503
+            assert harness.error_of(body)["error"] == "no temporary file can be made: No such file or directory"
+            os.mkdir(missing)
+            assert server.request("GET", "/health")[0] == 200
+
+
+def test_health_while_stopping_is_an_error_like_every_other():
+    with Server("--grace", "20") as server:
+        keep_alive = server.connection()
+        keep_alive.request("GET", "/health")
+        assert keep_alive.getresponse().read() == b'{"status":"ok"}\n'
+        # A request in flight keeps the server stopping, not stopped.
+        held = server.raw_socket()
+        held.sendall(put(len(DOCUMENT)) + DOCUMENT[:10])
+        server.status_when(lambda s: s["requests"]["in_flight"] == 2)
+        server.signal(signal.SIGTERM)
+        assert harness.wait_for(lambda: not server.accepts()), "the server still accepts connections"
+        keep_alive.request("GET", "/health")
+        response = keep_alive.getresponse()
+        assert response.status == 503
+        assert response.getheader("Retry-After") == "1"
+        assert harness.error_of(response.read()) == {"error": "the server is stopping", "status": 503}
+        keep_alive.close()
+        held.sendall(DOCUMENT[10:])
+        assert harness.read_until_close(held, 20).startswith(b"HTTP/1.1 200")
+        held.close()
