@@ -127,3 +127,29 @@ def test_health_while_stopping_is_an_error_like_every_other():
         held.sendall(DOCUMENT[10:])
         assert harness.read_until_close(held, 20).startswith(b"HTTP/1.1 200")
         held.close()
+
+
+# The help of /metrics said served was 2xx or 3xx, /status's docs 2xx.
+def test_the_metrics_help_says_what_served_and_failed_count():
+    with Server() as server:
+        status, _, body = server.request("GET", "/metrics")
+    assert status == 200
+    help_of = dict(line[len("# HELP "):].split(" ", 1) for line in body.decode().splitlines()
+                   if line.startswith("# HELP "))
+    assert help_of["twserve_requests_served_total"] == "Requests answered with a 2xx status."
+    assert help_of["twserve_requests_failed_total"] == "Requests answered with a 4xx or 5xx status, or cut off."
+
+
+# The rule as documented: the token guards the paths of the API but /health;
+# a path that is none of them is a 404 with or without it.
+@pytest.mark.parametrize("method, path, status", [
+    ("GET", "/health", 200), ("GET", "/nowhere", 404), ("GET", "/version", 401), ("GET", "/status", 401),
+    ("GET", "/metrics", 401), ("PUT", "/convert", 401), ("GET", "/convert", 401),
+])
+def test_which_requests_need_the_token(method, path, status):
+    with harness.scratch_dir() as d:
+        token_file = os.path.join(d, "token")
+        with open(token_file, "w") as f:
+            f.write("the-token\n")
+        with Server("--token-file", token_file) as server:
+            assert server.request(method, path, body=b"" if method == "PUT" else None)[0] == status
