@@ -70,9 +70,10 @@ bool AccessLog::reopen(std::string& error) {
     // The descriptor keeps its number: a line being written goes whole to
     // one file or the other.
     std::lock_guard lock(mutex_);
-    ::dup2(fd, fd_);
+    const bool moved = ::dup2(fd, fd_) >= 0;
+    if (!moved) error = "cannot reopen the access log " + target_ + ": " + std::strerror(errno);
     ::close(fd);
-    return true;
+    return moved;
 }
 
 void AccessLog::write(const AccessRecord& r) {
