@@ -56,7 +56,24 @@ bool AccessLog::open(const std::string& target, std::string& error) {
         return false;
     }
     owned_ = true;
+    target_ = target;
     return true;
+}
+
+bool AccessLog::reopen(std::string& error) {
+    if (!owned_) return true; // standard output, or no log
+    const int fd = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    if (fd < 0) {
+        error = "cannot reopen the access log " + target_ + ": " + std::strerror(errno);
+        return false;
+    }
+    // The descriptor keeps its number: a line being written goes whole to
+    // one file or the other.
+    std::lock_guard lock(mutex_);
+    const bool moved = ::dup2(fd, fd_) >= 0;
+    if (!moved) error = "cannot reopen the access log " + target_ + ": " + std::strerror(errno);
+    ::close(fd);
+    return moved;
 }
 
 void AccessLog::write(const AccessRecord& r) {

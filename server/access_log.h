@@ -32,9 +32,13 @@ public:
     // "-" is standard output; a file is appended to. False with error set
     // when it cannot be opened.
     bool open(const std::string& target, std::string& error);
+    // Opens the file again (after it was moved away, on SIGHUP); the lines
+    // go on to the one open before when it cannot be.
+    bool reopen(std::string& error);
     void write(const AccessRecord& record);
 
 private:
+    std::string target_;
     int fd_ = -1;
     bool owned_ = false;
     std::mutex mutex_;

@@ -24,9 +24,11 @@ struct ConnectionWatch::Entry {
 
 namespace {
 
-// The body must have reached the rate over its time so far, less a second's
-// grace for the first bytes.
-constexpr std::chrono::milliseconds kBodyGrace{1000};
+// The body must have reached the rate over its time so far, less a grace of
+// five seconds: a small body on a link slower than the rate (20 KB at 10 KB/s
+// against 64K) is done before, and a client that trickles is cut off soon
+// after.
+constexpr std::chrono::milliseconds kBodyGrace{5000};
 
 } // namespace
 

@@ -17,18 +17,34 @@
 
 namespace {
 
-int fail(int code, const std::string& message) {
+void warn(const std::string& message) {
     std::fprintf(stderr, "twserve: %s\n", message.c_str());
+}
+
+int fail(int code, const std::string& message) {
+    warn(message);
     return code;
 }
 
+// SIGHUP: the access log is opened again (it may have been moved away to
+// rotate it) and the token file read again. What cannot be keeps as it was.
+void reopen(twserve::AccessLog& log, twserve::TokenFile* token) {
+    std::string error;
+    if (!log.reopen(error)) warn(error + "; the lines go on to the file open before");
+    if (token && !token->load(error)) warn(error + "; the token read before stays");
+}
+
 // Waits until the service is idle or the deadline passes; false when a
-// second signal asked not to wait.
-bool drain(const twserve::Service& service, const sigset_t& signals, std::chrono::milliseconds within) {
+// second signal to stop asked not to wait.
+bool drain(const twserve::Service& service, const sigset_t& signals, std::chrono::milliseconds within,
+           twserve::AccessLog& log, twserve::TokenFile* token) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     const timespec tick{0, 20'000'000};
-    while (!service.idle() && std::chrono::steady_clock::now() < deadline)
-        if (sigtimedwait(&signals, nullptr, &tick) > 0) return false;
+    while (!service.idle() && std::chrono::steady_clock::now() < deadline) {
+        const int signal = sigtimedwait(&signals, nullptr, &tick);
+        if (signal == SIGHUP) reopen(log, token);
+        else if (signal > 0) return false;
+    }
     return true;
 }
 
@@ -53,14 +69,14 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::optional<std::string> token;
+    std::optional<twserve::TokenFile> token;
     if (!options->tokenFile.empty()) {
         std::string error;
-        token = twserve::read_token_file(options->tokenFile, error);
-        if (!token) return fail(twserve::kExitStartup, error);
+        if (!token.emplace(options->tokenFile).load(error)) return fail(twserve::kExitStartup, error);
     }
     twserve::AccessLog log;
     if (!options->accessLog.empty()) {
@@ -78,19 +94,23 @@ int main(int argc, char** argv) {
     bool ipv6 = false;
     const int listenFd = twserve::open_listen_socket(options->host, options->port, bound, ipv6, error);
     if (listenFd < 0) return fail(twserve::kExitStartup, error);
-    twserve::Service service(*options, *converter, token, log);
+    twserve::TokenFile* const tokenFile = token ? &*token : nullptr;
+    twserve::Service service(*options, *converter, tokenFile, log);
     if (!service.start(listenFd, ipv6, error)) return fail(twserve::kExitStartup, error);
     std::printf("listening on %s\n", bound.c_str());
     std::fflush(stdout);
 
-    int signal = 0;
-    while (sigwait(&signals, &signal) != 0) {
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) continue;
+        if (signal != SIGHUP) break;
+        reopen(log, tokenFile);
     }
     service.stop_accepting();
-    if (drain(service, signals, options->grace)) {
+    if (drain(service, signals, options->grace, log, tokenFile)) {
         service.cancel_conversions();
         // A conversion stops at its next output: a moment is enough.
-        drain(service, signals, std::chrono::milliseconds(2000));
+        drain(service, signals, std::chrono::milliseconds(2000), log, tokenFile);
     }
     service.stop();
     return twserve::kExitOk;

@@ -32,7 +32,7 @@ Errors are JSON: {"error": "...", "status": N}.
 
 The first line on standard output is "listening on ADDR:PORT".
 SIGTERM and SIGINT stop accepting, finish what is in flight (up to --grace)
-and exit.
+and exit. SIGHUP opens the access log again and reads the token file again.
 
 Exit codes:
   0  stopped by SIGTERM or SIGINT
@@ -80,7 +80,7 @@ std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode)
     app.add_option("--timeout", timeout, "seconds per conversion; 0: none")->capture_default_str();
     app.add_option("--max-queue", o.maxQueue, "requests waiting for a worker")->capture_default_str();
     app.add_option("--token-file", o.tokenFile,
-                   "every request but /health needs Authorization: Bearer <the file's token>");
+                   "requests but /health and unknown paths need Authorization: Bearer <the file's token>");
     app.add_option("--access-log", o.accessLog, "one line per request to FILE, - for standard output");
     app.add_option("--header-timeout", headerTimeout, "seconds for a request's whole header")
         ->capture_default_str();

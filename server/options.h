@@ -23,7 +23,7 @@ struct ServerOptions {
     std::string accessLog;                         // empty: none; "-": standard output
     std::chrono::milliseconds headerTimeout{10'000}; // a request's whole header
     unsigned ioTimeout = 30;                       // seconds without a byte read or written
-    uint64_t minBodyRate = 16 * 1024;              // bytes per second, after a second's grace
+    uint64_t minBodyRate = 16 * 1024;              // bytes per second, after five seconds' grace
     std::size_t maxHeaderBytes = 16 * 1024;        // request line and header fields
     unsigned maxConnections = 512;
     uint64_t spoolAbove = uint64_t{1} << 20;       // bodies larger go to a temporary file

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "request_options.h"
 #include "kq/support/option_values.h"
 #include "kq/support/shown_text.h"
+#include "spool_check.h"
 #include "token.h"
 
 namespace twserve {
@@ -25,6 +27,10 @@ using Clock = std::chrono::steady_clock;
 
 // What the server keeps of one request, from its header to its end.
 struct Request {
+    // Made on the request line; the handler sees the request once its
+    // header is complete (begun), and only such requests are counted.
+    bool begun = false;
+    std::string target; // the request target as sent, before any decoding
     ConnectionWatch::Entry* watch = nullptr;
     Clock::time_point start = Clock::now();
     std::string method, path, client;
@@ -35,7 +41,7 @@ struct Request {
     ConversionRequest conv;
     std::unique_ptr<BodySpool> body;
     MHD_PostProcessor* form = nullptr;
-    bool formHasFile = false;
+    unsigned fileFields = 0; // of the form; only the first is taken
     bool formFailed = false;
     std::string fileName;
     std::shared_ptr<ConversionJob> job;
@@ -96,6 +102,19 @@ bool starts_with_nocase(const char* text, std::string_view prefix) {
     return text && strncasecmp(text, prefix.data(), prefix.size()) == 0;
 }
 
+// The header fields that say how long the body is, every line of each.
+struct BodyFraming {
+    std::vector<std::string_view> lengths;
+    std::vector<std::string_view> encodings;
+};
+
+MHD_Result add_framing(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    auto& framing = *static_cast<BodyFraming*>(cls);
+    if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) framing.lengths.emplace_back(value ? value : "");
+    if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) framing.encodings.emplace_back(value ? value : "");
+    return MHD_YES;
+}
+
 // Whether a body follows the header: a length above zero, or chunks.
 bool has_body(MHD_Connection* connection) {
     if (MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING)) return true;
@@ -110,11 +129,14 @@ std::string size_text(uint64_t bytes) {
 }
 
 MHD_Result form_field(void* cls, MHD_ValueKind, const char* key, const char* filename, const char*,
-                      const char*, const char* data, uint64_t, size_t size) {
+                      const char*, const char* data, uint64_t offset, size_t size) {
     auto& r = *static_cast<Request*>(cls);
     if (!key || std::strcmp(key, "file") != 0) return MHD_YES; // other fields are ignored
-    if (!r.formHasFile && filename) r.fileName = filename;
-    r.formHasFile = true;
+    // A field comes in pieces, the first at offset 0. Only the first field
+    // is kept; the rest are counted for the answer.
+    if (offset == 0) ++r.fileFields;
+    if (r.fileFields > 1) return MHD_YES;
+    if (offset == 0 && filename) r.fileName = filename;
     if (size > 0 && !r.body->append({data, size})) {
         r.formFailed = true;
         return MHD_NO;
@@ -133,10 +155,14 @@ void release_output(void* cls) {
     delete static_cast<std::shared_ptr<ConversionJob>*>(cls);
 }
 
+void* on_request_line(void* cls, const char* target, MHD_Connection*) {
+    return static_cast<Service*>(cls)->request_line(target);
+}
+
 MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                      const char*, const char* uploadData, size_t* uploadSize, void** requestContext) {
+                      const char* version, const char* uploadData, size_t* uploadSize, void** requestContext) {
     return static_cast<MHD_Result>(static_cast<Service*>(cls)->handle(connection, url, method, uploadData,
-                                                                      uploadSize, requestContext));
+                                                                      uploadSize, requestContext, version));
 }
 
 void on_completed(void* cls, MHD_Connection* connection, void** requestContext,
@@ -152,8 +178,8 @@ void on_connection(void* cls, MHD_Connection* connection, void** socketContext,
 } // namespace
 
 Service::Service(const ServerOptions& options, const kq::convert::Converter& converter,
-                 std::optional<std::string> token, AccessLog& log)
-    : options_(options), converter_(converter), token_(std::move(token)),
+                 const TokenFile* token, AccessLog& log)
+    : options_(options), converter_(converter), token_(token),
       moduleVersion_(converter.module_version()), log_(log),
       watch_(options.headerTimeout, options.minBodyRate), pool_(options.threads, options.maxQueue) {}
 
@@ -173,7 +199,7 @@ bool Service::start(int listenFd, bool ipv6, std::string& error) {
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, connection_memory(options_.maxHeaderBytes),
         MHD_OPTION_NOTIFY_COMPLETED, &on_completed, this,
         MHD_OPTION_NOTIFY_CONNECTION, &on_connection, this,
-        MHD_OPTION_STRICT_FOR_CLIENT, 1,
+        MHD_OPTION_URI_LOG_CALLBACK, &on_request_line, this,
         MHD_OPTION_END);
     if (!daemon_) {
         error = "the HTTP library could not start on the listening socket";
@@ -222,12 +248,19 @@ void Service::connection_event(MHD_Connection* connection, void** socketContext,
     }
 }
 
+void* Service::request_line(const char* target) {
+    auto* r = new Request;
+    r->target = target;
+    return r;
+}
+
 int Service::handle(MHD_Connection* connection, const char* url, const char* method,
-                    const char* uploadData, std::size_t* uploadSize, void** requestContext) {
+                    const char* uploadData, std::size_t* uploadSize, void** requestContext,
+                    const char* version) {
     auto* r = static_cast<Request*>(*requestContext);
-    if (!r) {
-        r = new Request;
-        *requestContext = r;
+    if (!r->begun) {
+        r->begun = true;
+        r->start = Clock::now();
         stats_.request_started();
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
         r->watch = static_cast<ConnectionWatch::Entry*>(info->socket_context);
@@ -235,7 +268,7 @@ int Service::handle(MHD_Connection* connection, const char* url, const char* met
         r->method = method;
         r->client = client_of(connection);
         r->deferReply = !has_body(connection);
-        const int result = first_call(connection, *r, method);
+        const int result = first_call(connection, *r, url, method, version);
         r->deferReply = false;
         return result;
     }
@@ -248,8 +281,44 @@ int Service::handle(MHD_Connection* connection, const char* url, const char* met
     return r->job ? answer_conversion(connection, *r) : start_conversion(connection, *r);
 }
 
-int Service::first_call(MHD_Connection* connection, Request& r, const char* method) {
+std::optional<RequestError> Service::malformed(MHD_Connection* connection, const Request& r, const char* url,
+                                               const char* version) const {
+    // A NUL, sent as %00 or as a byte, would cut the path or a parameter
+    // short where the library hands them over. The library splits the
+    // request line in place: the version follows the target's end, which
+    // lies past the target as first seen when a NUL byte cut that short.
+    if (r.target.find("%00") != std::string::npos || (*version && version > url + r.target.size() + 1))
+        return RequestError{400, "the request target has a NUL byte in it"};
+    // The library's own checks for these are off: it answers a missing Host
+    // twice.
+    if (r.target.find(' ') != std::string::npos) return RequestError{400, "the request target has a blank in it"};
+    const bool http11 = starts_with_nocase(version, "HTTP/1.") && !starts_with_nocase(version, "HTTP/1.0");
+    if (http11 && !header_of(connection, MHD_HTTP_HEADER_HOST))
+        return RequestError{400, "an HTTP/1.1 request needs a Host header"};
+    // The library reads the body by the first Content-Length, or as chunks
+    // when the Transfer-Encoding is exactly chunked. Whatever else would be
+    // read one way here and another way by a proxy in front.
+    BodyFraming framing;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &add_framing, &framing);
+    if (!framing.encodings.empty()) {
+        if (framing.encodings.size() > 1 || strcasecmp(framing.encodings.front().data(), "chunked") != 0)
+            return RequestError{501, "the Transfer-Encoding is not supported: only chunked is"};
+        if (!framing.lengths.empty())
+            return RequestError{400, "the request has both a Content-Length and a Transfer-Encoding"};
+    }
+    for (const auto length : framing.lengths)
+        if (length != framing.lengths.front())
+            return RequestError{400, "the request has Content-Length headers that differ"};
+    return std::nullopt;
+}
+
+int Service::first_call(MHD_Connection* connection, Request& r, const char* url, const char* method,
+                        const char* version) {
     if (!watch_.header_done(r.watch)) return MHD_NO;
+    // What follows a request whose framing is in doubt cannot be told from
+    // the next request: the connection is closed after the answer.
+    if (const auto error = malformed(connection, r, url, version))
+        return reply_error(connection, r, error->status, error->message, {{MHD_HTTP_HEADER_CONNECTION, "close"}});
     std::size_t headerBytes = r.method.size() + r.path.size() + 12;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &add_length, &headerBytes);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &add_length, &headerBytes);
@@ -260,14 +329,15 @@ int Service::first_call(MHD_Connection* connection, Request& r, const char* meth
     const bool reading = m == "GET" || m == "HEAD";
     if (r.path == "/health") {
         if (!reading) return reply_error(connection, r, 405, "use GET", {{"Allow", "GET, HEAD"}});
-        if (draining_) return reply(connection, r, 503, "{\"status\":\"stopping\"}\n", "application/json");
+        if (draining_) return reply_error(connection, r, 503, "the server is stopping", {{"Retry-After", "1"}});
+        if (const auto fault = spool_fault()) return reply_error(connection, r, 503, *fault);
         return reply(connection, r, 200, "{\"status\":\"ok\"}\n", "application/json");
     }
     const bool known = r.path == "/version" || r.path == "/status" || r.path == "/metrics" || r.path == "/convert";
     if (!known) return reply_error(connection, r, 404, "no such resource: " + kq::support::shown(r.path));
     if (token_) {
         const char* authorization = header_of(connection, MHD_HTTP_HEADER_AUTHORIZATION);
-        if (!authorization || !bearer_matches(authorization, *token_))
+        if (!authorization || !token_->matches(authorization))
             return reply_error(connection, r, 401,
                                authorization ? "the token is wrong"
                                              : "a token is needed: Authorization: Bearer <token>",
@@ -334,14 +404,14 @@ int Service::take_body(MHD_Connection*, Request& r, const char* data, std::size_
     if (!watch_.body_received(r.watch, size)) return MHD_NO;
     if (r.form) {
         if (MHD_post_process(r.form, data, size) != MHD_YES) {
-            if (r.formFailed) watch_.cut(r.watch, 500, r.body->error());
+            if (r.formFailed) watch_.cut(r.watch, 500, without_spool_path(r.body->error()));
             else watch_.cut(r.watch, 400, "the multipart/form-data body is malformed");
             return MHD_NO;
         }
         return MHD_YES;
     }
     if (!r.body->append({data, size})) {
-        watch_.cut(r.watch, 500, r.body->error());
+        watch_.cut(r.watch, 500, without_spool_path(r.body->error()));
         return MHD_NO;
     }
     return MHD_YES;
@@ -354,7 +424,10 @@ int Service::start_conversion(MHD_Connection* connection, Request& r) {
         const bool complete = MHD_destroy_post_processor(r.form) == MHD_YES;
         r.form = nullptr;
         if (!complete) return reply_error(connection, r, 400, "the multipart/form-data body is malformed");
-        if (!r.formHasFile) return reply_error(connection, r, 400, "the form has no \"file\" field");
+        if (r.fileFields == 0) return reply_error(connection, r, 400, "the form has no \"file\" field");
+        if (r.fileFields > 1)
+            return reply_error(connection, r, 400,
+                               "the form has " + std::to_string(r.fileFields) + " \"file\" fields: send one");
     }
     const std::string name = r.fileName.empty() ? "document" : r.fileName;
     auto job = std::make_shared<ConversionJob>(connection, std::move(r.body), r.conv.options, name);
@@ -373,14 +446,16 @@ int Service::start_conversion(MHD_Connection* connection, Request& r) {
 
 int Service::reply_result(MHD_Connection* connection, Request& r, const kq::convert::Result& result) {
     using kq::convert::Status;
+    // The library names the temporary files it spools to.
+    const std::string error = without_spool_path(result.error);
     switch (result.status) {
     case Status::InputTooLarge:
-    case Status::FormatTooLarge: return reply_error(connection, r, 413, result.error);
-    case Status::BadOptions: return reply_error(connection, r, 400, result.error);
-    case Status::InputError: return reply_error(connection, r, 400, result.error);
+    case Status::FormatTooLarge: return reply_error(connection, r, 413, error);
+    case Status::BadOptions: return reply_error(connection, r, 400, error);
+    case Status::InputError: return reply_error(connection, r, 400, error);
     case Status::OutputError:
         if (r.job->cancelled()) return reply_error(connection, r, 503, "the server is stopping");
-        return reply_error(connection, r, 500, result.error);
+        return reply_error(connection, r, 500, error);
     case Status::Ok: break;
     }
     char limit[32];
@@ -464,6 +539,10 @@ void Service::completed(MHD_Connection*, void** requestContext, int termination)
     auto* r = static_cast<Request*>(*requestContext);
     if (!r) return;
     *requestContext = nullptr;
+    if (!r->begun) { // the library answered it or the client left before its header ended
+        delete r;
+        return;
+    }
     if (r->job) {
         r->job->detach();
         if (r->status == 200 && r->bytesOut == 0) r->bytesOut = r->job->bytes_sent();

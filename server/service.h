@@ -18,7 +18,9 @@
 #include "access_log.h"
 #include "connection_watch.h"
 #include "options.h"
+#include "request_options.h"
 #include "stats.h"
+#include "token.h"
 #include "worker_pool.h"
 
 struct MHD_Daemon;
@@ -31,8 +33,9 @@ class ConversionJob;
 
 class Service {
 public:
+    // token: none when no token is needed.
     Service(const ServerOptions& options, const kq::convert::Converter& converter,
-            std::optional<std::string> token, AccessLog& log);
+            const TokenFile* token, AccessLog& log);
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
@@ -49,13 +52,19 @@ public:
     void stop();
 
     // The library's callbacks.
+    void* request_line(const char* target);
     int handle(MHD_Connection* connection, const char* url, const char* method,
-               const char* uploadData, std::size_t* uploadSize, void** requestContext);
+               const char* uploadData, std::size_t* uploadSize, void** requestContext,
+               const char* version);
     void completed(MHD_Connection* connection, void** requestContext, int termination);
     void connection_event(MHD_Connection* connection, void** socketContext, int event);
 
 private:
-    int first_call(MHD_Connection* connection, Request& r, const char* method);
+    int first_call(MHD_Connection* connection, Request& r, const char* url, const char* method,
+                   const char* version);
+    // Why a request cannot be taken as it is sent, if it cannot.
+    std::optional<RequestError> malformed(MHD_Connection* connection, const Request& r, const char* url,
+                                          const char* version) const;
     int start_conversion(MHD_Connection* connection, Request& r);
     int answer_conversion(MHD_Connection* connection, Request& r);
     int take_body(MHD_Connection* connection, Request& r, const char* data, std::size_t size);
@@ -73,7 +82,7 @@ private:
 
     const ServerOptions options_;
     const kq::convert::Converter& converter_;
-    const std::optional<std::string> token_;
+    const TokenFile* const token_;
     const std::string moduleVersion_;
     AccessLog& log_;
     Stats stats_;

@@ -13,7 +13,7 @@ Stats::Stats() : start_(std::chrono::steady_clock::now()) {}
 void Stats::request_ended(unsigned status, uint64_t bytesIn, uint64_t bytesOut,
                           std::chrono::microseconds latency, bool conversion) {
     inFlight_.fetch_sub(1, std::memory_order_relaxed);
-    (status >= 200 && status < 400 ? served_ : failed_).fetch_add(1, std::memory_order_relaxed);
+    (status >= 200 && status < 300 ? served_ : failed_).fetch_add(1, std::memory_order_relaxed);
     bytesIn_.fetch_add(bytesIn, std::memory_order_relaxed);
     bytesOut_.fetch_add(bytesOut, std::memory_order_relaxed);
     if (!conversion || status != 200) return;
@@ -92,9 +92,9 @@ std::string Stats::metrics_text(const std::string& version, const std::string& m
            "# TYPE twserve_info gauge\n";
     out += "twserve_info{version=" + json_string(version) + ",module=" + json_string(module) + "} 1\n";
     metric("twserve_uptime_seconds", "gauge", "Seconds since the server started.", number(uptime_seconds()));
-    metric("twserve_requests_served_total", "counter", "Requests answered with a 2xx or 3xx status.",
+    metric("twserve_requests_served_total", "counter", "Requests answered with a 2xx status.",
            std::to_string(served_.load()));
-    metric("twserve_requests_failed_total", "counter", "Requests answered with an error or cut off.",
+    metric("twserve_requests_failed_total", "counter", "Requests answered with a 4xx or 5xx status, or cut off.",
            std::to_string(failed_.load()));
     metric("twserve_requests_in_flight", "gauge", "Requests received and not yet answered.",
            std::to_string(g.inFlight));

@@ -29,10 +29,11 @@ SAMPLES = sorted(os.path.join(SAMPLES_DIR, n) for n in os.listdir(SAMPLES_DIR) i
 class Server:
     """A twserve process on 127.0.0.1, port chosen by the system."""
 
-    def __init__(self, *args, start_timeout=10.0):
+    def __init__(self, *args, start_timeout=10.0, env=None):
+        """env: variables set for the server besides the test's own."""
         self.process = subprocess.Popen(
             [TWSERVE, "--listen", "127.0.0.1:0", *args],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env={**os.environ, **(env or {})})
         line = _read_line(self.process.stdout, start_timeout * SLOW)
         if not line.startswith("listening on "):
             self.process.kill()
@@ -70,6 +71,18 @@ class Server:
                 s.shutdown(socket.SHUT_WR)
             return read_until_close(s, timeout * SLOW)
 
+    def raw_socket(self, timeout=30.0):
+        """A new connection to the server, for the caller to close."""
+        return socket.create_connection((self.host, self.port), timeout=timeout * SLOW)
+
+    def accepts(self):
+        """Whether the server takes a new connection."""
+        try:
+            with socket.create_connection((self.host, self.port), timeout=1):
+                return True
+        except OSError:
+            return False
+
     def status_when(self, ready, timeout=10.0):
         """/status once ready(status) holds, or the last one read when the time
         is up. A request's counters are updated just after its response is
@@ -90,6 +103,11 @@ class Server:
                 if line.startswith("VmRSS:"):
                     return int(line.split()[1])
         raise RuntimeError("no VmRSS")
+
+    def stderr_line(self, timeout=10.0):
+        """The next line the server writes to stderr; empty when none comes
+        in time."""
+        return _read_line(self.process.stderr, timeout * SLOW)
 
     def signal(self, sig=signal.SIGTERM):
         self.process.send_signal(sig)
