@@ -78,10 +78,19 @@ enum SoBreakKind {
     SO_BREAK_END = 2
 };
 
+/* Tab-stop kinds: SoTabStop.kind, by the ruler's marker of the stop. The
+ * names are how the reference host shows them (twconv's HTML and JSON). */
+enum SoTabStopKind {
+    SO_TAB_LEFT = 1,   /* '+' */
+    SO_TAB_RIGHT = 2,  /* '<' */
+    SO_TAB_CENTER = 3, /* '!' */
+    SO_TAB_DECIMAL = 4 /* ',' or '.': aligned on that character */
+};
+
 /* What SoPutTabStop receives; valid only during the call. */
 typedef struct SoTabStop {
-    int32_t kind;          /* 1 '+', 2 '<', 3 '!', 4 ',' or '.' */
-    int32_t alignChar;     /* 44 or 46 for kind 4, else 0 */
+    int32_t kind;          /* SoTabStopKind */
+    int32_t alignChar;     /* 44 or 46 for SO_TAB_DECIMAL, else 0 */
     int32_t zero;          /* always 0 */
     int32_t position;      /* twips */
 } SoTabStop;

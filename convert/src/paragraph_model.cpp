@@ -26,9 +26,9 @@ const char* alignment_name(int32_t code) {
 
 const char* tab_kind_name(int32_t kind) {
     switch (kind) {
-    case 2: return "right";
-    case 3: return "center";
-    case 4: return "decimal";
+    case SO_TAB_RIGHT: return "right";
+    case SO_TAB_CENTER: return "center";
+    case SO_TAB_DECIMAL: return "decimal";
     default: return "left";
     }
 }
