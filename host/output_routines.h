@@ -18,7 +18,7 @@ extern "C" {
 #define KQ_OUTPUT_ROUTINES(X)                                                                    \
     /* a document byte 0..255 as a character */                                                  \
     X(SO_PUTCHAR, 1, SoPutChar, "char", uint16_t ch)                                             \
-    /* 1 tab (0x09), 3 (0x16), 4 page (PAGE), 6 (0x00) */                                        \
+    /* 1 tab (0x09), 3 hard space (0x16), 4 page (PAGE), 6 (0x00) */                             \
     X(SO_PUTSPECIALCHAR, 2, SoPutSpecialChar, "special", int32_t code)                           \
     /* one tab stop of the list between selectors 21 and 23 */                                   \
     X(SO_PUTTABSTOP, 4, SoPutTabStop, "tabstop", const SoTabStop* stop)                          \
@@ -68,7 +68,8 @@ enum SoAttributeCode {
 
 enum SoSpecialChar {
     SO_SPECIAL_TAB = 1,
-    SO_SPECIAL_0x16 = 3,
+    SO_SPECIAL_HARD_SPACE = 3, /* the byte 0x16: a space that does not break */
+    SO_SPECIAL_0x16 = SO_SPECIAL_HARD_SPACE, /* its earlier name, kept for hosts that use it */
     SO_SPECIAL_PAGE = 4,
     SO_SPECIAL_NUL = 6
 };

@@ -50,7 +50,7 @@ void ParagraphModel::finish(const Metadata& metadata) {
 void ParagraphModel::on_special_char(int32_t code) {
     switch (code) {
     case SO_SPECIAL_TAB: content("\t", true); break;
-    case SO_SPECIAL_0x16: content("\u00A0"); break;
+    case SO_SPECIAL_HARD_SPACE: content("\u00A0"); break;
     case SO_SPECIAL_PAGE:
         if (inParagraph_) end_paragraph();
         settle();
