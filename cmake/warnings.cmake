@@ -1,5 +1,4 @@
 # Warnings for the project's own targets.
 function(kq_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wsign-conversion
-                                           -Wshadow -Wno-sign-conversion)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow)
 endfunction()

@@ -16,7 +16,7 @@ constexpr uint8_t kByteTab = 0x09;          // special character 1
 constexpr uint8_t kByteLineFeed = 0x0A;
 constexpr uint8_t kByteCR = 0x0D;           // ends a ruler and a code line
 constexpr uint8_t kByteParagraphEnd = 0x14; // followed by two bytes of its own
-constexpr uint8_t kByte0x16 = 0x16;         // special character 3
+constexpr uint8_t kByteHardSpace = 0x16;    // special character 3: a space that does not break
 constexpr uint8_t kByteEndOfFile = 0x1A;    // ends the scan of the layout table
 constexpr uint8_t kFirstTextByte = 0x20;
 

@@ -19,11 +19,11 @@ void report_indents(TwProc* p) {
 SoTabStop tab_stop_of(int16_t position, int16_t marker) {
     SoTabStop stop = {0, 0, 0, position};
     switch (marker) {
-    case '+': stop.kind = 1; break;
-    case '<': stop.kind = 2; break;
-    case '!': stop.kind = 3; break;
+    case '+': stop.kind = SO_TAB_LEFT; break;
+    case '<': stop.kind = SO_TAB_RIGHT; break;
+    case '!': stop.kind = SO_TAB_CENTER; break;
     default: // ',' or '.'
-        stop.kind = 4;
+        stop.kind = SO_TAB_DECIMAL;
         stop.alignChar = marker;
         break;
     }

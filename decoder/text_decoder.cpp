@@ -171,7 +171,7 @@ int32_t decode(TwStream* s, TwProc* p) {
             charCount = 0;
             lineStart = true;
             break;
-        case kByte0x16: put_special_char(p, SO_SPECIAL_0x16); break;
+        case kByteHardSpace: put_special_char(p, SO_SPECIAL_HARD_SPACE); break;
         case kByteSubscript: attribute_pair(p, SO_ATTR_SUBSCRIPT, SO_ATTR_SUPERSCRIPT); break;
         case kByteSuperscript: attribute_pair(p, SO_ATTR_SUPERSCRIPT, SO_ATTR_SUBSCRIPT); break;
         case kByteStrikethrough: toggle_attribute(p, SO_ATTR_STRIKETHROUGH); break;

@@ -28,6 +28,17 @@ typedef struct TwStream TwStream;
 #define TW_SAVE_SIZE 1096u      /* type 2 */
 #define TW_INIT_SIZE 80u        /* type 3 */
 
+/* The VwGetInfo types with a meaning of their own; types 4, 5, 6 and 10 to
+ * 13 give fixed values, and type 0 and those above 13 are not answered. */
+enum VwInfoType {
+    VW_INFO_STATE_BLOCK_SIZE = 1, /* uint16: TW_STATE_BLOCK_SIZE */
+    VW_INFO_SAVE_SIZE = 2,        /* uint16: TW_SAVE_SIZE */
+    VW_INFO_INIT_SIZE = 3,        /* uint16: TW_INIT_SIZE */
+    VW_INFO_OVERLAY_CODE = 7,     /* uint16: the overlay code in VwTwOverlayId */
+    VW_INFO_BUILD_DATE = 8,       /* 12 bytes: "Mmm dd yyyy" and its NUL */
+    VW_INFO_BUILD_TIME = 9        /* 9 bytes: "hh:mm:ss" and its NUL */
+};
+
 /* The one address inside TwSave: TwProc.keywords, the address of TwInit in
  * this process. A copy of TwSave kept beyond the process (or beyond this
  * load of the module) leaves these bytes out; putting such a copy back keeps

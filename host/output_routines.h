@@ -18,7 +18,7 @@ extern "C" {
 #define KQ_OUTPUT_ROUTINES(X)                                                                    \
     /* a document byte 0..255 as a character */                                                  \
     X(SO_PUTCHAR, 1, SoPutChar, "char", uint16_t ch)                                             \
-    /* 1 tab (0x09), 3 (0x16), 4 page (PAGE), 6 (0x00) */                                        \
+    /* 1 tab (0x09), 3 hard space (0x16), 4 page (PAGE), 6 (0x00) */                             \
     X(SO_PUTSPECIALCHAR, 2, SoPutSpecialChar, "special", int32_t code)                           \
     /* one tab stop of the list between selectors 21 and 23 */                                   \
     X(SO_PUTTABSTOP, 4, SoPutTabStop, "tabstop", const SoTabStop* stop)                          \
@@ -68,7 +68,8 @@ enum SoAttributeCode {
 
 enum SoSpecialChar {
     SO_SPECIAL_TAB = 1,
-    SO_SPECIAL_0x16 = 3,
+    SO_SPECIAL_HARD_SPACE = 3, /* the byte 0x16: a space that does not break */
+    SO_SPECIAL_0x16 = SO_SPECIAL_HARD_SPACE, /* its earlier name, kept for hosts that use it */
     SO_SPECIAL_PAGE = 4,
     SO_SPECIAL_NUL = 6
 };
@@ -78,10 +79,19 @@ enum SoBreakKind {
     SO_BREAK_END = 2
 };
 
+/* Tab-stop kinds: SoTabStop.kind, by the ruler's marker of the stop. The
+ * names are how the reference host shows them (twconv's HTML and JSON). */
+enum SoTabStopKind {
+    SO_TAB_LEFT = 1,   /* '+' */
+    SO_TAB_RIGHT = 2,  /* '<' */
+    SO_TAB_CENTER = 3, /* '!' */
+    SO_TAB_DECIMAL = 4 /* ',' or '.': aligned on that character */
+};
+
 /* What SoPutTabStop receives; valid only during the call. */
 typedef struct SoTabStop {
-    int32_t kind;          /* 1 '+', 2 '<', 3 '!', 4 ',' or '.' */
-    int32_t alignChar;     /* 44 or 46 for kind 4, else 0 */
+    int32_t kind;          /* SoTabStopKind */
+    int32_t alignChar;     /* 44 or 46 for SO_TAB_DECIMAL, else 0 */
     int32_t zero;          /* always 0 */
     int32_t position;      /* twips */
 } SoTabStop;

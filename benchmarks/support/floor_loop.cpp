@@ -12,7 +12,8 @@ CharRoutine module_default_routine() {
 
 uint64_t floor_loop(std::string_view bytes, CharRoutine routine, void* user1, void* user2) {
     uint64_t calls = 0;
-    for (unsigned char b : bytes) {
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
         if (b >= 0x20) {
             routine(b, user1, user2);
             ++calls;

@@ -119,7 +119,7 @@ void tab_stops_attribute(std::string& out, const std::vector<SoTabStop>& tabs) {
         const SoTabStop& t = tabs[i];
         if (i != 0) out += ' ';
         out += tab_kind_name(t.kind);
-        if (t.kind == 4) out += t.alignChar == ',' ? "-comma" : "-point";
+        if (t.kind == SO_TAB_DECIMAL) out += t.alignChar == ',' ? "-comma" : "-point";
         out += ':';
         append_points(out, t.position);
     }
@@ -199,12 +199,12 @@ private:
         cell_ = 0;
     }
     void next_cell(std::string& out) override {
-        const int32_t kind = cell_ < stopKinds_.size() ? stopKinds_[cell_] : 1;
+        const int32_t kind = cell_ < stopKinds_.size() ? stopKinds_[cell_] : SO_TAB_LEFT;
         ++cell_;
         switch (kind) {
-        case 2:
-        case 4: out += "</td><td style=\"text-align:right\">"; break;
-        case 3: out += "</td><td style=\"text-align:center\">"; break;
+        case SO_TAB_RIGHT:
+        case SO_TAB_DECIMAL: out += "</td><td style=\"text-align:right\">"; break;
+        case SO_TAB_CENTER: out += "</td><td style=\"text-align:center\">"; break;
         default: out += "</td><td>"; break;
         }
     }

@@ -81,7 +81,7 @@ private:
             out += i == 0 ? "{\"kind\":\"" : ",{\"kind\":\"";
             out += tab_kind_name(t.kind);
             out += '"';
-            if (t.kind == 4) {
+            if (t.kind == SO_TAB_DECIMAL) {
                 const char c = char(t.alignChar);
                 out += ",\"char\":\"";
                 append_json_escaped_lossy(out, {&c, 1});

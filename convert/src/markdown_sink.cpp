@@ -107,13 +107,14 @@ private:
         out += '\n';
         if (row_++ == 0) {
             out += '|';
+            constexpr int32_t kNoStop = 0; // a column past the last stop: no alignment
             for (std::size_t c = 0; c < columns_; ++c) {
-                const int32_t kind = c == 0 ? 1 : c - 1 < stopKinds_.size() ? stopKinds_[c - 1] : 0;
+                const int32_t kind = c == 0 ? SO_TAB_LEFT : c - 1 < stopKinds_.size() ? stopKinds_[c - 1] : kNoStop;
                 switch (kind) {
-                case 1: out += " :-- |"; break;
-                case 2:
-                case 4: out += " --: |"; break; // decimal: aligned right
-                case 3: out += " :-: |"; break;
+                case SO_TAB_LEFT: out += " :-- |"; break;
+                case SO_TAB_RIGHT:
+                case SO_TAB_DECIMAL: out += " --: |"; break; // aligned right
+                case SO_TAB_CENTER: out += " :-: |"; break;
                 default: out += " --- |"; break;
                 }
             }

@@ -20,12 +20,12 @@ struct Markup {
 
 constexpr Markup markup_of(int32_t code) {
     switch (code) {
-    case 2: return {"**", "<strong>", "</strong>"};
-    case 4: return {"*", "<em>", "</em>"};
-    case 12: return {"~~", "<del>", "</del>"};
-    case 10: return {{}, "<sup>", "</sup>"};
-    case 11: return {{}, "<sub>", "</sub>"};
-    default: return {{}, "<u>", "</u>"}; // 8
+    case SO_ATTR_BOLD: return {"**", "<strong>", "</strong>"};
+    case SO_ATTR_ITALIC: return {"*", "<em>", "</em>"};
+    case SO_ATTR_STRIKETHROUGH: return {"~~", "<del>", "</del>"};
+    case SO_ATTR_SUPERSCRIPT: return {{}, "<sup>", "</sup>"};
+    case SO_ATTR_SUBSCRIPT: return {{}, "<sub>", "</sub>"};
+    default: return {{}, "<u>", "</u>"}; // SO_ATTR_UNDERLINE
     }
 }
 

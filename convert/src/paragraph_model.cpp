@@ -26,9 +26,9 @@ const char* alignment_name(int32_t code) {
 
 const char* tab_kind_name(int32_t kind) {
     switch (kind) {
-    case 2: return "right";
-    case 3: return "center";
-    case 4: return "decimal";
+    case SO_TAB_RIGHT: return "right";
+    case SO_TAB_CENTER: return "center";
+    case SO_TAB_DECIMAL: return "decimal";
     default: return "left";
     }
 }
@@ -50,7 +50,7 @@ void ParagraphModel::finish(const Metadata& metadata) {
 void ParagraphModel::on_special_char(int32_t code) {
     switch (code) {
     case SO_SPECIAL_TAB: content("\t", true); break;
-    case SO_SPECIAL_0x16: content("\u00A0"); break;
+    case SO_SPECIAL_HARD_SPACE: content("\u00A0"); break;
     case SO_SPECIAL_PAGE:
         if (inParagraph_) end_paragraph();
         settle();

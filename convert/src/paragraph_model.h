@@ -1,5 +1,6 @@
-// What html and json share: the formatting state a host keeps from the
-// output calls, and the document cut into paragraphs, runs and page breaks.
+// What html, json and markdown share: the formatting state a host keeps from
+// the output calls, and the document cut into paragraphs, runs and page
+// breaks.
 //
 // - A paragraph ends at each break (an empty one when nothing came since the
 //   last), at a page and at the end. Its alignment, indents, spacing and tab
@@ -38,9 +39,12 @@ struct Attribute {
     const char* cssClass;  // in html
 };
 inline constexpr Attribute kAttributes[] = {
-    {2, "bold", "tw-bold"},           {4, "italic", "tw-italic"},
-    {8, "underline", "tw-underline"}, {10, "superscript", "tw-sup"},
-    {11, "subscript", "tw-sub"},      {12, "strikethrough", "tw-strike"},
+    {SO_ATTR_BOLD, "bold", "tw-bold"},
+    {SO_ATTR_ITALIC, "italic", "tw-italic"},
+    {SO_ATTR_UNDERLINE, "underline", "tw-underline"},
+    {SO_ATTR_SUPERSCRIPT, "superscript", "tw-sup"},
+    {SO_ATTR_SUBSCRIPT, "subscript", "tw-sub"},
+    {SO_ATTR_STRIKETHROUGH, "strikethrough", "tw-strike"},
 };
 using AttributeSet = unsigned; // bit i: kAttributes[i] is on
 inline constexpr AttributeSet kAttributeSets = AttributeSet{1} << std::size(kAttributes);

@@ -107,7 +107,7 @@ void Pipeline::on_special_char(int32_t code) {
     if (counted) {
         switch (code) {
         case SO_SPECIAL_TAB:
-        case SO_SPECIAL_0x16:
+        case SO_SPECIAL_HARD_SPACE:
             ++chars_;
             inWord_ = false;
             text_line_opened();

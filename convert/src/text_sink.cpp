@@ -21,7 +21,7 @@ public:
         switch (code) {
         case SO_SPECIAL_TAB: out_.write("\t"); break;
         case SO_SPECIAL_PAGE: out_.write("\f"); break;
-        case SO_SPECIAL_0x16: out_.write("\u00A0"); break; // a space that does not break
+        case SO_SPECIAL_HARD_SPACE: out_.write("\u00A0"); break;
         default: break;                            // 6 (a NUL byte) carries no text
         }
     }

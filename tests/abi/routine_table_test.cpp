@@ -28,10 +28,10 @@ std::array<EntryRule, 36> rules(const TwModule& m) {
                        fn(m.localUp),    fn(m.localDown),     fn(m.allocProc),  fn(m.freeProc),
                        fn(m.setUser),    fn(m.setSoRtn),      fn(m.streamClose), nullptr,
                        nullptr,          fn(m.streamReadRecord)};
-    for (int i = 0; i < 18; ++i) r[i] = {1, first[i]};
+    for (std::size_t i = 0; i < 18; ++i) r[i] = {1, first[i]};
     r[18] = {19, fn(m.doSpecial)};
-    for (int i = 19; i <= 22; ++i) r[i] = {23, nullptr};
-    for (int i = 23; i <= 33; ++i) r[i] = {30, nullptr};
+    for (std::size_t i = 19; i <= 22; ++i) r[i] = {23, nullptr};
+    for (std::size_t i = 23; i <= 33; ++i) r[i] = {30, nullptr};
     r[34] = {0, nullptr};
     r[35] = {0, nullptr};
     return r;

@@ -24,7 +24,7 @@ Calls operator+(Calls a, const Calls& b) {
 
 Calls text(std::string_view s) {
     Calls calls;
-    for (unsigned char c : s) calls.push_back("char " + std::to_string(c));
+    for (char c : s) calls.push_back("char " + std::to_string(static_cast<unsigned char>(c)));
     return calls;
 }
 

@@ -44,7 +44,7 @@ std::vector<DecoderCase> make_cases() {
          plain_start() + kAttributesOn + Calls{"break 1 0"} + stop()
              + later_read_report(empty_layout(), 0, 240, kAttributesOn) + text("A ") + text_end(),
          {1}},
-        {"Attribute10ReportedBefore8", plain_doc("\x1D\x19\nA\n"),
+        {"SuperscriptReportedBeforeUnderline", plain_doc("\x1D\x19\nA\n"),
          plain_start() + Calls{"format 8 8 1 0", "format 8 10 1 0", "break 1 0"} + stop()
              + later_read_report(empty_layout(), 0, 240, {"format 8 10 1 0", "format 8 8 1 0"})
              + text("A ") + text_end(),

@@ -25,7 +25,7 @@ struct Model {
     int apply(const Step& s) {
         switch (s.op) {
         case Op::Read:
-            return pos < static_cast<int64_t>(data.size()) ? static_cast<unsigned char>(data[pos++])
+            return pos < static_cast<int64_t>(data.size()) ? static_cast<unsigned char>(data[static_cast<size_t>(pos++)])
                                                            : -1;
         case Op::Unread: --pos; return 0;
         case Op::Seek: pos = s.target; return 0;

@@ -129,8 +129,8 @@ TEST(Generator, DefaultMixUsesAccentsAttributesAndCodes) {
     EXPECT_NE(doc.find("\n..FOOT"), std::string::npos);
     EXPECT_NE(doc.find("\n..."), std::string::npos);
     EXPECT_NE(doc.find("\n..TWFMT "), std::string::npos);
-    const size_t accented = std::count_if(doc.begin(), doc.end(),
-                                          [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const auto accented = static_cast<size_t>(
+        std::count_if(doc.begin(), doc.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
     EXPECT_GT(accented, 100u);
 }
 

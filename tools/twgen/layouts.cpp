@@ -106,7 +106,7 @@ std::string code_line_text(const CodeSpec& c) {
 }
 
 GeneratedLayout generated_layout(uint64_t seed, int n) {
-    Rng rng(seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(n));
+    Rng rng(seed * UINT64_C(0x9E3779B97F4A7C15) + static_cast<uint64_t>(n));
     LayoutRole role = n == 1 ? LayoutRole::body : kRoleCycle[(n - 1) % 6];
     GeneratedLayout g = role == LayoutRole::body    ? body_layout(rng)
                       : role == LayoutRole::table ? table_layout(rng)

@@ -26,7 +26,7 @@ void command(TwWriter& w, std::string_view cmd) {
     if (cmd == "it") {
         w.indent_at_tab();
     } else if (cmd == "16") {
-        w.code_0x16();
+        w.hard_space();
     } else if (cmd.starts_with("fs ") || cmd.starts_with("fs4 ")) {
         bool prefix = cmd[2] == '4';
         w.font_size(std::stoi(std::string(cmd.substr(prefix ? 4 : 3))), prefix);

@@ -63,7 +63,7 @@ public:
     }
     // Hangs the paragraph at the stop the line's last tab reached.
     TwWriter& indent_at_tab() { return bytes(kIndentAtTab); }
-    TwWriter& code_0x16() {
+    TwWriter& hard_space() {
         out_.push_back('\x16');
         return *this;
     }
