@@ -1,5 +1,10 @@
 #include "codepage.h"
 
+#include <array>
+#include <iterator>
+
+#include "kq/convert.h"
+
 namespace kq::convert::detail {
 
 namespace {
@@ -63,6 +68,20 @@ constexpr char16_t kCp1252[128] = {
     0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7, // 0xF0
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF, // 0xF8
 };
+// The code pages known, the default first: one row a page.
+struct KnownPage {
+    int number;
+    const char16_t* high;
+};
+constexpr KnownPage kKnown[] = {{437, kCp437}, {850, kCp850}, {1252, kCp1252}};
+
+constexpr std::array<int, std::size(kKnown)> numbers() {
+    std::array<int, std::size(kKnown)> n{};
+    for (std::size_t i = 0; i < n.size(); ++i) n[i] = kKnown[i].number;
+    return n;
+}
+constexpr std::array<int, std::size(kKnown)> kNumbers = numbers();
+
 } // namespace
 
 void append_utf8(std::string& out, char16_t c) {
@@ -89,12 +108,21 @@ CodePage::CodePage(const char16_t* high) {
 }
 
 std::optional<CodePage> CodePage::find(int number) {
-    switch (number) {
-    case 437: return CodePage(kCp437);
-    case 850: return CodePage(kCp850);
-    case 1252: return CodePage(kCp1252);
-    default: return std::nullopt;
-    }
+    for (const KnownPage& page : kKnown)
+        if (page.number == number) return CodePage(page.high);
+    return std::nullopt;
 }
 
 } // namespace kq::convert::detail
+
+namespace kq::convert {
+
+std::span<const int> codepages() { return detail::kNumbers; }
+
+bool is_known_codepage(int codepage) {
+    for (const int known : codepages())
+        if (known == codepage) return true;
+    return false;
+}
+
+} // namespace kq::convert
