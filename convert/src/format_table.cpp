@@ -54,12 +54,12 @@ constexpr std::array<FormatRow, 7> kRows{{
     {{Format::Json, "json", nullptr,
       "a document model: layouts applied, paragraphs with runs of text and their attributes, tab "
       "stops, page breaks, command lines",
-      ".json", "application/json", true, true, false, false, false, false},
+      ".json", "application/json", true, true, false, true, false, false},
      json},
     {{Format::Jsonl, "jsonl", nullptr,
       "one JSON record per input, in input order: path, status, error, bytes_in, chars_out, ms, and "
       "content or output_path",
-      nullptr, nullptr, true, true, false, false, false, false},
+      nullptr, nullptr, true, true, false, true, false, false},
      nullptr},
     {{Format::Markdown, "markdown", "md",
       "paragraphs, attributes, tables and page breaks as CommonMark with GitHub tables", ".md",
@@ -71,7 +71,7 @@ constexpr std::array<FormatRow, 7> kRows{{
      raw},
     {{Format::Blocks, "blocks", nullptr,
       "the json format's blocks one a line, then a last line with the metadata", ".json", nullptr,
-      false, true, false, false, false, false},
+      false, true, false, true, false, false},
      blocks},
 }};
 

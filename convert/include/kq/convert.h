@@ -49,8 +49,10 @@ struct FormatInfo {
     bool offered;            // given by name to users (twconv, Python); false: blocks,
                              // the stream kq_tw.blocks() reads
     bool utf8;               // UTF-8 text (served with its charset)
-    // The options that apply: standalone (and title), Commands::Keep, tables
-    // (Options::tables false), and whether it may be a jsonl record's content.
+    // The options that apply: standalone (and title); Commands::Keep (json
+    // keeps its command blocks, but its metadata counts the text as kept);
+    // tables (Options::tables false; for jsonl, its content's column); and
+    // whether it may be a jsonl record's content.
     bool standalone, commands, tables, jsonlContent;
 };
 // Every format, in the order of Format.
