@@ -174,7 +174,7 @@ bool parse_conversion_request(const QueryParameters& query, std::string_view acc
         }
     }
     if (!format) {
-        format = trim(accept).empty() ? Format::Text : negotiate(accept);
+        format = trim(accept).empty() ? kq::convert::Options{}.format : negotiate(accept);
         if (!format)
             return fail(error, 406, "the Accept header names no format of this server: " + media_type_alternatives());
     }
