@@ -3,8 +3,9 @@
 // - BM_FormatVsDecode/FORMAT: input MB/s of the whole "twconv -t FORMAT
 //   FILE" process writing to /dev/null over the MB/s of the module alone
 //   (its default routines, SODummy, and its default buffer) decoding the
-//   same document in memory in this process (target: at least 0.7 for text,
-//   0.4 for html, json and markdown).
+//   same document in memory in this process, for each format served with a
+//   media type (target: at least 0.7 for text, 0.4 for html, json and
+//   markdown).
 // - BM_SmallDocumentCost: the time per document of "twconv -j 1 -t jsonl"
 //   over a batch of 16 KiB documents, over the module's decode time for the
 //   same bytes in memory (target: at most 2).
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "kq/convert.h"
 #include "kq/host_options.h"
 #include "support/batch_inputs.h"
 #include "support/decode.h"
@@ -141,19 +143,28 @@ void BM_SmallDocumentCost(benchmark::State& state) {
     if (!pinned_to_one_cpu()) state.SetLabel("not pinned to one CPU: run under taskset -c N");
 }
 
-#define KQ_FORMAT(format)                                                                 \
-    BENCHMARK_CAPTURE(BM_FormatVsDecode, format, #format)                                \
-        ->Iterations(kFormatPairs)                                                        \
-        ->UseManualTime()                                                                 \
-        ->Unit(benchmark::kMillisecond)
-
-KQ_FORMAT(text);
-KQ_FORMAT(html);
-KQ_FORMAT(json);
-KQ_FORMAT(markdown);
 BENCHMARK(BM_SmallDocumentCost)->Iterations(kSmallPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One BM_FormatVsDecode/FORMAT for each format that a reader is served (those
+// with a media type), from the library's table.
+void register_formats() {
+    for (const kq::convert::FormatInfo& f : kq::convert::formats()) {
+        if (!f.offered || f.mediaType == nullptr) continue;
+        benchmark::RegisterBenchmark((std::string("BM_FormatVsDecode/") + f.name).c_str(), BM_FormatVsDecode, f.name)
+            ->Iterations(kFormatPairs)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+}
 
 } // namespace
 } // namespace kqbench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    kqbench::register_formats();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

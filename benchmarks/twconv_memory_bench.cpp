@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "kq/convert.h"
 #include "support/batch_inputs.h"
 #include "support/documents.h"
 #include "support/process.h"
@@ -21,7 +22,13 @@ namespace kqbench {
 namespace {
 
 constexpr uint64_t kBatchDocumentSize = 16u << 10;
-constexpr const char* kFormats[] = {"text", "html", "json", "markdown", "jsonl", "raw"};
+// Every format twconv offers, from the library's table.
+std::vector<std::string> offered_formats() {
+    std::vector<std::string> names;
+    for (const kq::convert::FormatInfo& f : kq::convert::formats())
+        if (f.offered) names.emplace_back(f.name);
+    return names;
+}
 
 bool have_twconv(benchmark::State& state) {
     if (std::filesystem::is_regular_file(twconv_path())) return true;
@@ -54,15 +61,16 @@ void BM_LargeDocumentPeakRss(benchmark::State& state) {
     const std::string small = dir.path() + "/1MiB.tw", large = dir.path() + "/1GiB.tw";
     write_document(small, 1u << 20);
     write_document(large, 1u << 30);
+    const std::vector<std::string> formats = offered_formats();
     auto commands = [&](const std::string& path) {
         std::vector<std::vector<std::string>> c;
-        for (const char* f : kFormats) c.push_back({twconv_path(), "-q", "-t", f, path});
+        for (const std::string& f : formats) c.push_back({twconv_path(), "-q", "-t", f, path});
         return c;
     };
     for (auto _ : state) {
         const std::vector<ProcessRun> s = run_processes(commands(small)), l = run_processes(commands(large));
-        for (size_t i = 0; i < std::size(kFormats); ++i) {
-            const std::string f = kFormats[i];
+        for (size_t i = 0; i < formats.size(); ++i) {
+            const std::string& f = formats[i];
             if (!s[i].ok || !l[i].ok) {
                 state.counters[f + "_failed"] = 1;
                 continue;

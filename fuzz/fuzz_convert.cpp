@@ -1,6 +1,7 @@
 // The conversion library over any document: the first two bytes choose the
-// format and the options, the rest is the document, converted in memory.
-// Whatever the bytes, the conversion succeeds, its output is valid UTF-8,
+// format (from the library's table) and the options that apply to it, the
+// rest is the document, converted in memory. Whatever the bytes, the
+// conversion succeeds, its output is valid UTF-8,
 // it has as many characters as the result says, and HTML carries no
 // control character other than tab and line feed.
 #include <kq/convert.h>
@@ -51,16 +52,19 @@ bool has_forbidden_control(std::string_view html) {
 }
 
 kq::convert::Options options_from(uint8_t choice, uint8_t more) {
-    static constexpr Format formats[] = {Format::Text, Format::Html,     Format::Json, Format::Jsonl,
-                                         Format::Markdown, Format::Raw, Format::Blocks, Format::Html};
-    static constexpr int codepages[] = {437, 850, 1252, 437};
+    const auto formats = kq::convert::formats();
+    const auto codepages = kq::convert::codepages();
     kq::convert::Options o;
-    o.format = formats[choice & 7];
-    o.codepage = codepages[(choice >> 3) & 3];
+    const kq::convert::FormatInfo& format = formats[(choice & 7) % formats.size()];
+    o.format = format.format;
+    o.codepage = codepages[((choice >> 3) & 3) % codepages.size()];
     o.commands = (choice & 0x20) ? kq::convert::Commands::Keep : kq::convert::Commands::Drop;
-    o.tables = (choice & 0x40) == 0;
-    o.standalone = (choice & 0x80) != 0;
-    o.jsonlContent = (more & 1) ? Format::Markdown : Format::Text;
+    // A content other than text, standalone and no tables only where the
+    // table says they apply, as check_options asks.
+    if (o.format == Format::Jsonl && (more & 1)) o.jsonlContent = Format::Markdown;
+    const bool tablesApply = kq::convert::format_info(o.format == Format::Jsonl ? o.jsonlContent : o.format).tables;
+    o.tables = !tablesApply || (choice & 0x40) == 0;
+    o.standalone = format.standalone && (choice & 0x80) != 0;
     // Now and then a character limit, to cut the output at a break.
     if (more & 2) o.maxChars = more >> 2;
     return o;

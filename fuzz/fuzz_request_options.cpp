@@ -1,7 +1,8 @@
 // The server's reading of a conversion request's query parameters and
 // Accept header over any bytes: the input is the Accept header, a NUL, then
 // name=value pairs split at NUL bytes. Every request is either taken, with
-// a media type, or refused with 400 or 406 and a one-line message.
+// a media type and options the library takes, or refused with 400 or 406
+// and a one-line message.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -24,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     twserve::RequestError error;
     if (twserve::parse_conversion_request(query, accept, request, error)) {
         if (request.mediaType.empty() || request.formatName.empty()) std::abort();
+        // A request taken is one the library converts.
+        if (kq::convert::check_options(request.options)) std::abort();
     } else if ((error.status != 400 && error.status != 406) || error.message.empty() ||
                error.message.find('\n') != std::string::npos) {
         std::fprintf(stderr, "refused with %u: %s\n", error.status, error.message.c_str());

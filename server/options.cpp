@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <kq/convert.h>
+
 #include "kq/support/option_values.h"
 #include "kq/support/shown_text.h"
 
@@ -19,9 +21,18 @@ using kq::support::shown;
 
 namespace {
 
-constexpr const char* kFooter = R"(Endpoints:
+// The formats served, as "text|html|json|markdown|raw".
+std::string served_formats() {
+    std::string out;
+    for (const kq::convert::FormatInfo& f : kq::convert::formats())
+        if (f.offered && f.mediaType != nullptr) out += (out.empty() ? "" : "|") + std::string(f.name);
+    return out;
+}
+
+std::string footer() {
+    return R"(Endpoints:
   PUT|POST /convert   the document as the body (POST also multipart/form-data
-                      with a "file" field); ?format=text|html|json|markdown|raw
+                      with a "file" field); ?format=)" + served_formats() + R"(
                       or the Accept header; ?codepage=, ?standalone=, ?commands=,
                       ?tables=, ?title=
   GET /health         200 when ready to convert
@@ -39,6 +50,22 @@ Exit codes:
   1  could not start: the address, the token file or the access log
   2  usage error: bad options
   4  the filter module could not be loaded)";
+}
+
+// A default as the options take it: a size with the largest binary suffix
+// that divides it ("256M"), seconds as a decimal number ("60", "0.5").
+std::string size_text(uint64_t bytes) {
+    static constexpr std::pair<unsigned, char> kSuffixes[] = {{30, 'G'}, {20, 'M'}, {10, 'K'}};
+    for (const auto& [shift, suffix] : kSuffixes)
+        if (bytes != 0 && bytes % (uint64_t{1} << shift) == 0) return std::to_string(bytes >> shift) + suffix;
+    return std::to_string(bytes);
+}
+
+std::string seconds_text(std::chrono::milliseconds time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(time.count()) / 1000.0);
+    return text;
+}
 
 bool usage_error(const std::string& message, int& exitCode) {
     std::fprintf(stderr, "twserve: %s\nTry 'twserve --help' for more information.\n",
@@ -65,10 +92,13 @@ bool parse_listen(const std::string& text, ServerOptions& o) {
 
 std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode) {
     ServerOptions o;
-    std::string listen = "127.0.0.1:8080", maxBytes = "256M", timeout = "60", headerTimeout = "10",
-                minRate = "16K", maxHeader = "16K", spoolAbove = "1M", grace = "30";
+    // The defaults, written as the options take them.
+    std::string listen = o.host + ":" + std::to_string(o.port), maxBytes = size_text(o.maxBytes),
+                timeout = seconds_text(o.timeout), headerTimeout = seconds_text(o.headerTimeout),
+                minRate = size_text(o.minBodyRate), maxHeader = size_text(o.maxHeaderBytes),
+                spoolAbove = size_text(o.spoolAbove), grace = seconds_text(o.grace);
     CLI::App app{"twserve: converts TotalWord documents over HTTP", "twserve"};
-    app.footer(kFooter);
+    app.footer(footer());
     app.set_version_flag("--version", std::string("twserve ") + TWSERVE_VERSION);
     app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free one")
         ->capture_default_str();

@@ -1,9 +1,12 @@
 #include "request_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
+#include "kq/support/option_values.h"
 #include "kq/support/shown_text.h"
 
 namespace twserve {
@@ -13,18 +16,47 @@ namespace {
 using kq::convert::Format;
 using kq::support::shown;
 
-// The media type of each format the server answers in; none for the
-// library's formats for programs (jsonl, blocks).
-std::optional<std::string_view> media_type(Format format) {
-    switch (format) {
-    case Format::Text:
-    case Format::Raw: return "text/plain";
-    case Format::Html: return "text/html";
-    case Format::Json: return "application/json";
-    case Format::Markdown: return "text/markdown";
-    default: return std::nullopt;
-    }
+// The formats the server answers in: those the library offers by name that
+// have a media type, in the table's order.
+std::vector<const kq::convert::FormatInfo*> served_formats() {
+    std::vector<const kq::convert::FormatInfo*> served;
+    for (const kq::convert::FormatInfo& f : kq::convert::formats())
+        if (f.offered && f.mediaType != nullptr) served.push_back(&f);
+    return served;
 }
+
+// The items joined by ", ", the last by " or ".
+std::string alternatives(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " or " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+std::string format_alternatives() {
+    std::vector<std::string> names;
+    for (const auto* f : served_formats()) names.emplace_back(f->name);
+    return alternatives(names);
+}
+
+std::string media_type_alternatives() {
+    std::vector<std::string> types;
+    for (const auto* f : served_formats())
+        if (std::find(types.begin(), types.end(), f->mediaType) == types.end()) types.emplace_back(f->mediaType);
+    return alternatives(types);
+}
+
+std::string codepage_alternatives() {
+    std::vector<std::string> pages;
+    for (const int page : kq::convert::codepages()) pages.push_back(std::to_string(page));
+    return alternatives(pages);
+}
+
+// How the library's option rules name the parameters.
+constexpr kq::convert::OptionSpelling kSpelling{"format=", "codepage", "max_bytes", "standalone", "content",
+                                               "tables=false"};
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -38,17 +70,29 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// A format by its name or alias as twconv's -t spells it.
 std::optional<Format> format_named(std::string_view name) {
     const auto format = kq::convert::parse_format(name);
-    return format && media_type(*format) ? format : std::nullopt;
+    if (!format) return std::nullopt;
+    const auto& info = kq::convert::format_info(*format);
+    return info.offered && info.mediaType != nullptr ? format : std::nullopt;
 }
 
-// The format an Accept header's media type asks for (text/plain is text,
-// never raw).
+// A known code page written as its number is, as twconv takes it.
+std::optional<int> codepage_named(const std::string& value) {
+    const auto n = kq::support::parse_count(value);
+    if (!n || *n > INT32_MAX || std::to_string(*n) != value || !kq::convert::is_known_codepage(int(*n)))
+        return std::nullopt;
+    return int(*n);
+}
+
+// The format an Accept header's media type asks for: the first in the
+// table with that type (text/plain is text, never raw); any type is the
+// default format.
 std::optional<Format> format_of_media_type(std::string_view type) {
-    if (type == "*/*" || type == "text/*") return Format::Text;
-    for (const Format f : {Format::Text, Format::Html, Format::Json, Format::Markdown})
-        if (media_type(f) == type) return f;
+    if (type == "*/*" || type == "text/*") return kq::convert::Options{}.format;
+    for (const auto* f : served_formats())
+        if (f->mediaType == type) return f->format;
     return std::nullopt;
 }
 
@@ -107,16 +151,14 @@ bool parse_conversion_request(const QueryParameters& query, std::string_view acc
     auto& o = request.options;
     for (const auto& [key, value] : query) {
         if (key == "format") {
-            format = format_named(lower(value));
+            format = format_named(value);
             if (!format)
-                return fail(error, 400, "unknown format '" + shown(value) +
-                                            "': expected text, html, json, markdown or raw");
+                return fail(error, 400, "unknown format '" + shown(value) + "': expected " + format_alternatives());
         } else if (key == "codepage") {
-            char* end = nullptr;
-            const long cp = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || !kq::convert::is_known_codepage(static_cast<int>(cp)))
-                return fail(error, 400, "unknown codepage '" + shown(value) + "': expected 437, 850 or 1252");
-            o.codepage = static_cast<int>(cp);
+            const auto page = codepage_named(value);
+            if (!page)
+                return fail(error, 400, "unknown codepage '" + shown(value) + "': expected " + codepage_alternatives());
+            o.codepage = *page;
         } else if (key == "standalone" || key == "tables") {
             const auto flag = parse_bool(value);
             if (!flag) return fail(error, 400, key + ": expected true or false, got '" + shown(value) + "'");
@@ -132,15 +174,14 @@ bool parse_conversion_request(const QueryParameters& query, std::string_view acc
         }
     }
     if (!format) {
-        format = trim(accept).empty() ? Format::Text : negotiate(accept);
+        format = trim(accept).empty() ? kq::convert::Options{}.format : negotiate(accept);
         if (!format)
-            return fail(error, 406, "the Accept header names no format of this server: text/plain, "
-                                    "text/html, application/json or text/markdown");
+            return fail(error, 406, "the Accept header names no format of this server: " + media_type_alternatives());
     }
-    if (o.standalone && *format != Format::Html)
-        return fail(error, 400, "standalone applies to format=html only");
     o.format = *format;
-    request.mediaType = std::string(*media_type(*format)) + "; charset=utf-8";
+    if (const auto problem = kq::convert::check_options(o, kSpelling)) return fail(error, 400, problem->message);
+    const auto& info = kq::convert::format_info(*format);
+    request.mediaType = std::string(info.mediaType) + (info.utf8 ? "; charset=utf-8" : "");
     request.formatName = kq::convert::format_name(*format);
     return true;
 }

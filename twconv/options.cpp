@@ -6,34 +6,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include "exit_codes.h"
 #include "messages.h"
+#include "option_texts.h"
 
 namespace twconv {
 
 namespace {
 
-constexpr const char* kFooter = R"(Formats (-t):
-  text      paragraphs and breaks as lines, tabs as tab characters, a page as
-            a form feed
-  html      paragraphs with alignment, indents, line spacing and type size as
-            CSS, character attributes as spans with classes tw-bold (code 2),
-            tw-italic (4), tw-underline (8), tw-sup (10), tw-sub (11),
-            tw-strike (12); -s writes a whole page with a style sheet
-  json      a document model: layouts applied, paragraphs with runs of text
-            and their attributes, tab stops, page breaks, command lines
-  jsonl     one JSON record per input, in input order: path, status, error,
-            bytes_in, chars_out, ms, and content or output_path
-  markdown  (or md) paragraphs, attributes, tables and page breaks as
-            CommonMark with GitHub tables
-  raw       one line per output call of the module with its arguments, and
-            one per read with its result
-
+std::string footer() {
+    return formats_help() + R"(
 Output is UTF-8; document bytes 0x80-0xFF are read in the --codepage.
 Several inputs go to the output one after another in input order, or with
---output-dir each to its own file (DIR/NAME.txt, .html, .json, .md, .raw),
+--output-dir each to its own file (DIR/NAME)" + output_extensions() + R"(),
 written through a temporary file and renamed; an input is never overwritten.
 SIZE is a number of bytes with an optional K, M or G (1024, 1024^2, 1024^3).
 
@@ -45,6 +31,11 @@ Exit codes:
   3  an output could not be written (also a closed pipe on standard output)
   4  the filter module could not be loaded
 When several happen, the highest code is returned.)";
+}
+
+// How the library's option rules name twconv's options.
+constexpr kq::convert::OptionSpelling kSpelling{"-t ", "--codepage", "--max-bytes", "--standalone", "--content",
+                                               "--no-tables"};
 
 bool usage_error(const std::string& message) {
     std::fprintf(stderr, "twconv: %s\nTry 'twconv --help' for more information.\n",
@@ -63,34 +54,44 @@ struct RawValues {
 };
 
 bool check_format(const RawValues& raw, Options& o) {
-    std::optional<Format> f = raw.format == "md" ? std::optional(Format::Markdown)
-                                                 : std::nullopt;
-    static const std::map<std::string, Format> names{
-        {"text", Format::Text}, {"html", Format::Html},         {"json", Format::Json},
-        {"jsonl", Format::Jsonl}, {"markdown", Format::Markdown}, {"raw", Format::Raw}};
-    if (auto it = names.find(raw.format); it != names.end()) f = it->second;
-    if (!f)
-        return usage_error("-t/--format must be text, html, json, jsonl, markdown (md) or raw, not "
-                           + quoted(raw.format));
+    const std::optional<Format> f = kq::convert::parse_format(raw.format);
+    if (!f || !kq::convert::format_info(*f).offered)
+        return usage_error("-t/--format must be " + format_alternatives() + ", not " + quoted(raw.format));
     o.convert.format = *f;
     return true;
 }
 
+// A code page as the library knows it, written as its number is.
+std::optional<int> known_codepage(const std::string& text) {
+    const std::optional<uint64_t> n = parse_count(text);
+    if (!n || *n > INT32_MAX || std::to_string(*n) != text || !kq::convert::is_known_codepage(int(*n)))
+        return std::nullopt;
+    return int(*n);
+}
+
+// A format that may be a jsonl record's content, by its name or alias.
+std::optional<Format> content_format(const std::string& text) {
+    const std::optional<Format> f = kq::convert::parse_format(text);
+    if (!f || !kq::convert::format_info(*f).offered || !kq::convert::format_info(*f).jsonlContent)
+        return std::nullopt;
+    return f;
+}
+
 bool check_values(const RawValues& raw, Options& o) {
     if (!check_format(raw, o)) return false;
-    if (raw.codepage == "437" || raw.codepage == "850" || raw.codepage == "1252")
-        o.convert.codepage = std::stoi(raw.codepage);
+    if (const std::optional<int> page = known_codepage(raw.codepage))
+        o.convert.codepage = *page;
     else
-        return usage_error("--codepage must be 437, 850 or 1252, not " + quoted(raw.codepage));
+        return usage_error("--codepage must be " + codepage_alternatives() + ", not " + quoted(raw.codepage));
     if (raw.commands == "drop" || raw.commands == "keep")
         o.convert.commands = raw.commands == "drop" ? kq::convert::Commands::Drop
                                                     : kq::convert::Commands::Keep;
     else
         return usage_error("--commands must be drop or keep, not " + quoted(raw.commands));
-    if (raw.content == "text" || raw.content == "markdown" || raw.content == "md")
-        o.convert.jsonlContent = raw.content == "text" ? Format::Text : Format::Markdown;
+    if (const std::optional<Format> content = content_format(raw.content))
+        o.convert.jsonlContent = *content;
     else
-        return usage_error("--content must be text or markdown, not " + quoted(raw.content));
+        return usage_error("--content must be " + content_alternatives() + ", not " + quoted(raw.content));
     o.convert.tables = !raw.noTables;
 
     std::optional<uint64_t> jobs = parse_count(raw.jobs);
@@ -141,13 +142,14 @@ bool consistent(const RawValues& raw, const Options& o) {
         return usage_error("standard input can be read only once");
     if (std::find(o.inputs.begin(), o.inputs.end(), "") != o.inputs.end())
         return usage_error("an input path is empty");
-    if (o.convert.standalone && f != Format::Html)
-        return usage_error("--standalone applies to -t html only");
-    if (raw.contentGiven && f != Format::Jsonl)
-        return usage_error("--content applies to -t jsonl only");
-    if (raw.noTables && f != Format::Html && f != Format::Markdown
-        && !(f == Format::Jsonl && o.convert.jsonlContent == Format::Markdown))
-        return usage_error("--no-tables applies to -t html and -t markdown only");
+    // The library's rules (standalone, content, tables), in its order. A
+    // --content given outside jsonl is refused even when it names the
+    // default content: it is checked as a content other than the default.
+    kq::convert::Options checked = o.convert;
+    if (raw.contentGiven && f != Format::Jsonl && checked.jsonlContent == kq::convert::Options{}.jsonlContent)
+        checked.jsonlContent = Format::Markdown;
+    if (const auto problem = kq::convert::check_options(checked, kSpelling))
+        return usage_error(problem->message);
     if (o.metadataOnly && raw.formatGiven)
         return usage_error("--metadata writes the metadata alone as JSON: give no -t");
     if (o.nulSeparated && o.filesFrom.empty())
@@ -196,19 +198,10 @@ uint32_t buffer_kib_from_environment() {
 } // namespace
 
 const char* output_extension(const Options& options) {
-    if (options.metadataOnly) return ".json";
-    Format f = options.convert.format;
-    if (f == Format::Jsonl) f = options.convert.jsonlContent;
-    switch (f) {
-    case Format::Html: return ".html";
-    case Format::Json:
-    case Format::Blocks: return ".json";
-    case Format::Markdown: return ".md";
-    case Format::Raw: return ".raw";
-    case Format::Text:
-    case Format::Jsonl: break;
-    }
-    return ".txt";
+    if (options.metadataOnly) return kq::convert::format_info(Format::Json).extension;
+    const kq::convert::FormatInfo& f = kq::convert::format_info(options.convert.format);
+    // A jsonl record's content, written to its own file, is in its content's format.
+    return f.extension != nullptr ? f.extension : kq::convert::format_info(options.convert.jsonlContent).extension;
 }
 
 ParseResult parse_options(int argc, char** argv) {
@@ -217,24 +210,23 @@ ParseResult parse_options(int argc, char** argv) {
     CLI::App app{"Converts TotalWord documents to text, HTML, JSON, Markdown or a raw trace of\n"
                  "the filter module's output calls.",
                  "twconv"};
-    app.footer(kFooter);
+    app.footer(footer());
     app.set_version_flag("--version", "twconv " TWCONV_VERSION);
     app.get_formatter()->column_width(24);
 
     app.add_option("FILE", o.inputs, "Documents to convert; - is standard input")->type_name("");
-    app.add_option("-t,--format", raw.format,
-                   "Output format: text (default), html, json, jsonl, markdown (md), raw")
+    app.add_option("-t,--format", raw.format, "Output format: " + format_choices())
         ->option_text("FORMAT");
     app.add_option("-o,--output", raw.output, "Write to FILE instead of standard output (-: standard output)")
         ->option_text("FILE");
     app.add_flag("-s,--standalone", o.convert.standalone, "With -t html: a whole page with a style sheet");
-    app.add_option("--codepage", raw.codepage, "Code page of bytes 0x80-0xFF: 437 (default), 850, 1252")
+    app.add_option("--codepage", raw.codepage, "Code page of bytes 0x80-0xFF: " + codepage_choices())
         ->option_text("N");
     app.add_option("--commands", raw.commands,
                    "Command lines (..PAGE, ..HEAD1, ...) in text, html, markdown: drop (default) or keep")
         ->option_text("drop|keep");
     app.add_flag("--no-tables", raw.noTables, "With -t html or markdown: tab-stop tables stay paragraphs");
-    app.add_option("--content", raw.content, "With -t jsonl: the content as text (default) or markdown")
+    app.add_option("--content", raw.content, "With -t jsonl: the content as " + content_alternatives(true))
         ->option_text("FORMAT");
     app.add_flag("--metadata", o.metadataOnly, "Write only the metadata of each input, one JSON object");
     app.add_option("--max-bytes", raw.maxBytes, "Refuse inputs over SIZE bytes (default and at most 4G)")

@@ -1,5 +1,10 @@
 #include "codepage.h"
 
+#include <array>
+#include <iterator>
+
+#include "kq/convert.h"
+
 namespace kq::convert::detail {
 
 namespace {
@@ -94,6 +99,19 @@ constexpr CodePage::Table table_of(const char16_t (&high)[128]) {
 constexpr CodePage::Table kTable437 = table_of(kCp437);
 constexpr CodePage::Table kTable850 = table_of(kCp850);
 constexpr CodePage::Table kTable1252 = table_of(kCp1252);
+// The code pages known, the default first: one row a page.
+struct KnownPage {
+    int number;
+    const CodePage::Table* table;
+};
+constexpr KnownPage kKnown[] = {{437, &kTable437}, {850, &kTable850}, {1252, &kTable1252}};
+
+constexpr std::array<int, std::size(kKnown)> numbers() {
+    std::array<int, std::size(kKnown)> n{};
+    for (std::size_t i = 0; i < n.size(); ++i) n[i] = kKnown[i].number;
+    return n;
+}
+constexpr std::array<int, std::size(kKnown)> kNumbers = numbers();
 
 } // namespace
 
@@ -111,12 +129,21 @@ void append_utf8(std::string& out, char16_t c) {
 }
 
 std::optional<CodePage> CodePage::find(int number) {
-    switch (number) {
-    case 437: return CodePage(kTable437);
-    case 850: return CodePage(kTable850);
-    case 1252: return CodePage(kTable1252);
-    default: return std::nullopt;
-    }
+    for (const KnownPage& page : kKnown)
+        if (page.number == number) return CodePage(*page.table);
+    return std::nullopt;
 }
 
 } // namespace kq::convert::detail
+
+namespace kq::convert {
+
+std::span<const int> codepages() { return detail::kNumbers; }
+
+bool is_known_codepage(int codepage) {
+    for (const int known : codepages())
+        if (known == codepage) return true;
+    return false;
+}
+
+} // namespace kq::convert

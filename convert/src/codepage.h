@@ -12,7 +12,8 @@ namespace kq::convert::detail {
 
 class CodePage {
 public:
-    // 437, 850 or 1252; nothing for another number.
+    // One of the known code pages (kq::convert::codepages()); nothing for
+    // another number.
     static std::optional<CodePage> find(int number);
 
     // A character's UTF-8 form: one to three bytes, padded to four so that

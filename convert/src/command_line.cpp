@@ -45,17 +45,21 @@ void head_or_foot_tail(std::string_view tail, CommandLine& command) {
 
 } // namespace
 
-const char* command_kind_name(CommandKind kind) {
-    switch (kind) {
-    case CommandKind::Layout: return "layout";
-    case CommandKind::Page: return "page";
-    case CommandKind::Header: return "header";
-    case CommandKind::Footer: return "footer";
-    case CommandKind::ThreeDot: return "three-dot";
-    case CommandKind::Other: break;
-    }
-    return "other";
+std::span<const CommandKindRow> command_kinds() {
+    // In the order of CommandKind, which indexes it.
+    static constexpr CommandKindRow kKinds[] = {
+        {CommandKind::Layout, "layout", "layout", &CommandCounts::layout},
+        {CommandKind::Page, "page", "page", &CommandCounts::page},
+        {CommandKind::Header, "header", "header", &CommandCounts::header},
+        {CommandKind::Footer, "footer", "footer", &CommandCounts::footer},
+        {CommandKind::ThreeDot, "three-dot", "three_dot", &CommandCounts::threeDot},
+        {CommandKind::Other, "other", "other", &CommandCounts::other},
+    };
+    static_assert(kKinds[std::size_t(CommandKind::Other)].kind == CommandKind::Other);
+    return kKinds;
 }
+
+const char* command_kind_name(CommandKind kind) { return command_kinds()[std::size_t(kind)].name; }
 
 void classify_command(std::string_view bytes, bool madePage, CommandLine& command) {
     std::string_view s = bytes.substr(std::min(bytes.size(), bytes.find_first_not_of(' ')));

@@ -1,5 +1,6 @@
 // The library's entry: a Converter over one loaded module, and one call per
 // document that reports every failure in its Result.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -66,16 +67,15 @@ struct Converter::Impl {
           version(version_number(module.version())) {}
     kq::Module module;
     std::string version;
-    const detail::CodePage cp437 = *detail::CodePage::find(437);
-    const detail::CodePage cp850 = *detail::CodePage::find(850);
-    const detail::CodePage cp1252 = *detail::CodePage::find(1252);
-    const detail::CodePage* codepage(int number) const {
-        switch (number) {
-        case 437: return &cp437;
-        case 850: return &cp850;
-        case 1252: return &cp1252;
-        default: return nullptr;
-        }
+    // Each known code page's table, in the order of codepages().
+    const std::vector<detail::CodePage> pages = [] {
+        std::vector<detail::CodePage> known;
+        for (const int number : codepages()) known.push_back(*detail::CodePage::find(number));
+        return known;
+    }();
+    const detail::CodePage& codepage(int number) const {
+        const auto known = codepages();
+        return pages.at(std::size_t(std::find(known.begin(), known.end(), number) - known.begin()));
     }
     // One conversion into `out`; the Result says what failed.
     Result convert_into(const Input& input, detail::Writer& out, const Options& options) const;
@@ -87,6 +87,14 @@ Converter::~Converter() = default;
 const std::string& Converter::module_version() const noexcept { return impl_->version; }
 
 Result Converter::convert(const Input& input, const Output& output, const Options& options) const {
+    if (std::optional<OptionProblem> problem = check_options(options)) {
+        Result refused;
+        refused.status = Status::BadOptions;
+        refused.error = std::move(problem->message);
+        refused.metadata.codepage = options.codepage;
+        refused.metadata.moduleVersion = impl_->version;
+        return refused;
+    }
     if (options.format != Format::Jsonl) {
         Result result;
         try {
@@ -100,7 +108,7 @@ Result Converter::convert(const Input& input, const Output& output, const Option
     }
     // A record: the content is kept until the status is known.
     Options content = options;
-    content.format = options.jsonlContent == Format::Markdown ? Format::Markdown : Format::Text;
+    content.format = options.jsonlContent;
     kq::support::SpillBuffer kept(kKeptContentMemory);
     Result result;
     try {
@@ -148,10 +156,7 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         result.elapsed = elapsed_since(start);
         return result;
     };
-    const detail::CodePage* cp = codepage(options.codepage);
-    if (cp == nullptr)
-        return failed(Status::BadOptions,
-                      "code page " + std::to_string(options.codepage) + ": must be 437, 850 or 1252");
+    const detail::CodePage* cp = &codepage(options.codepage);
     if (options.bufferKiB != 0) kq_host_set_buffer_kib(options.bufferKiB);
     try {
         detail::OpenedInput in = detail::open_input(input, name, options.maxBytes);

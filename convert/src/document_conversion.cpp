@@ -2,8 +2,8 @@
 
 #include <system_error>
 
+#include "format_table.h"
 #include "kq/document.h"
-#include "sinks.h"
 
 namespace kq::convert::detail {
 
@@ -19,19 +19,7 @@ std::unique_ptr<DocumentSink> make_sink(Writer& out, const SinkSettings& s, cons
     p.rendererKeepsCommands = p.textKeepsCommands;
     p.maxChars = limits.maxChars;
     p.deadline = limits.deadline;
-    switch (s.format) {
-    case Format::Html: return make_html_sink(out, p, s.standalone, s.title, s.tables);
-    case Format::Json:
-    case Format::Blocks:
-        // Json carries command lines as blocks of their own.
-        p.rendererKeepsCommands = false;
-        return make_json_sink(out, p, s.format == Format::Blocks);
-    case Format::Markdown: return make_markdown_sink(out, p, s.tables);
-    case Format::Raw: return make_raw_sink(out, p);
-    case Format::Text:
-    case Format::Jsonl: break;
-    }
-    return make_text_sink(out, p);
+    return format_row(s.format).renderer(out, p, s);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,16 @@
 namespace kq::convert::detail {
 
 enum class CommandKind { Layout, Page, Header, Footer, ThreeDot, Other };
-const char* command_kind_name(CommandKind kind); // "layout", "page", "header", "footer", "three-dot", "other"
+// Each kind of command line, in the order of CommandKind: its name in a
+// json command block, its name among the metadata's counts, and its count.
+struct CommandKindRow {
+    CommandKind kind;
+    const char* name;       // "three-dot"
+    const char* countName;  // "three_dot"
+    uint64_t CommandCounts::*count;
+};
+std::span<const CommandKindRow> command_kinds();
+const char* command_kind_name(CommandKind kind);
 
 // A line that begins, after any leading spaces, with two dots.
 struct CommandLine {

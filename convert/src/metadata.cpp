@@ -1,6 +1,7 @@
 // The metadata object of json, jsonl and twconv --metadata.
 #include <fmt/format.h>
 
+#include "format_sink.h"
 #include "kq/convert.h"
 #include "kq/support/json_text.h"
 
@@ -13,11 +14,13 @@ std::string metadata_json(const Metadata& m) {
         m.bytesIn, m.chars, m.words, m.lines, m.paragraphs, m.pages, m.layoutsApplied);
     for (std::size_t i = 0; i < m.layoutNumbers.size(); ++i)
         out += fmt::format("{}{}", i == 0 ? "" : ",", m.layoutNumbers[i]);
-    const CommandCounts& c = m.commands;
-    out += fmt::format("],\"commands\":{{\"layout\":{},\"page\":{},\"header\":{},\"footer\":{},"
-                       "\"three_dot\":{},\"other\":{}}},\"codepage\":{},\"text_end\":\"{}\","
-                       "\"module_version\":{}}}",
-                       c.layout, c.page, c.header, c.footer, c.threeDot, c.other, m.codepage,
+    out += "],\"commands\":{";
+    const char* separator = "";
+    for (const detail::CommandKindRow& kind : detail::command_kinds()) {
+        out += fmt::format("{}\"{}\":{}", separator, kind.countName, m.commands.*kind.count);
+        separator = ",";
+    }
+    out += fmt::format("}},\"codepage\":{},\"text_end\":\"{}\",\"module_version\":{}}}", m.codepage,
                        text_end_name(m.textEnd), kq::support::json_string(m.moduleVersion));
     return out;
 }

@@ -1,34 +1,15 @@
-// The names of formats, statuses and text ends, and the option checks that
-// need no document.
+// The names of formats, statuses and text ends.
 #include "kq/convert.h"
 
 namespace kq::convert {
 
 std::optional<Format> parse_format(std::string_view name) {
-    if (name == "text") return Format::Text;
-    if (name == "html") return Format::Html;
-    if (name == "json") return Format::Json;
-    if (name == "jsonl") return Format::Jsonl;
-    if (name == "markdown" || name == "md") return Format::Markdown;
-    if (name == "raw") return Format::Raw;
-    if (name == "blocks") return Format::Blocks;
+    for (const FormatInfo& f : formats())
+        if (name == f.name || (f.alias != nullptr && name == f.alias)) return f.format;
     return std::nullopt;
 }
 
-const char* format_name(Format format) {
-    switch (format) {
-    case Format::Html: return "html";
-    case Format::Json: return "json";
-    case Format::Jsonl: return "jsonl";
-    case Format::Markdown: return "markdown";
-    case Format::Raw: return "raw";
-    case Format::Blocks: return "blocks";
-    case Format::Text: break;
-    }
-    return "text";
-}
-
-bool is_known_codepage(int codepage) { return codepage == 437 || codepage == 850 || codepage == 1252; }
+const char* format_name(Format format) { return format_info(format).name; }
 
 const char* text_end_name(TextEnd end) {
     switch (end) {

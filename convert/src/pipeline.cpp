@@ -86,17 +86,8 @@ void Pipeline::tell_command() {
     command_.text.clear();
     for (char c : held_) command_.text += settings_.codepage->utf8(uint16_t(static_cast<unsigned char>(c)));
     held_.clear();
-    switch (command_.kind) {
-    case CommandKind::Layout:
-        ++commands_.layout;
-        layoutNumbers_.insert(*command_.number);
-        break;
-    case CommandKind::Page: ++commands_.page; break;
-    case CommandKind::Header: ++commands_.header; break;
-    case CommandKind::Footer: ++commands_.footer; break;
-    case CommandKind::ThreeDot: ++commands_.threeDot; break;
-    case CommandKind::Other: ++commands_.other; break;
-    }
+    ++(commands_.*command_kinds()[std::size_t(command_.kind)].count);
+    if (command_.kind == CommandKind::Layout) layoutNumbers_.insert(*command_.number);
     renderer_->on_command(command_);
 }
 

@@ -22,14 +22,17 @@ from ._result import INPUT_STATUSES, InputError, Result
 from ._sources import Source, prepare
 
 __all__ = ["convert", "convert_all", "blocks", "Blocks", "Result", "InputError", "ModuleError",
-           "FORMATS", "module_version", "__version__"]
+           "FORMATS", "CODEPAGES", "module_version", "__version__"]
 __version__ = "1.0.0"
 
 ModuleError.__module__ = __name__
 ModuleError.__doc__ = "The filter module (libkq_tw.so in the package folder) could not be loaded."
 
-#: The format names ``format`` takes ("md" is an alias of "markdown").
-FORMATS = ("text", "html", "json", "jsonl", "markdown", "md", "raw")
+#: The format names ``format`` takes ("md" is an alias of "markdown"), as
+#: the conversion library lists them.
+FORMATS = _native.FORMATS
+#: The code pages ``codepage`` takes for the bytes 0x80 to 0xFF.
+CODEPAGES = _native.CODEPAGES
 
 
 def _options(format: str, codepage: int, standalone: bool, commands: str, tables: bool,

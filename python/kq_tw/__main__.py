@@ -20,7 +20,7 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("files", nargs="+", metavar="FILE", help="documents to convert")
     parser.add_argument("-t", "--format", default="text", choices=kq_tw.FORMATS, help="output format (default: text)")
     parser.add_argument("-s", "--standalone", action="store_true", help="with -t html: a whole page")
-    parser.add_argument("--codepage", type=int, default=437, choices=(437, 850, 1252),
+    parser.add_argument("--codepage", type=int, default=437, choices=kq_tw.CODEPAGES,
                         help="code page of the bytes 0x80-0xFF (default: 437)")
     parser.add_argument("--commands", default="drop", choices=("drop", "keep"),
                         help="command lines in text, HTML and Markdown (default: drop)")

@@ -6,6 +6,10 @@ NativeResult = Tuple[str, Optional[str], int, int, str, Optional[str]]
 
 class ModuleError(RuntimeError): ...
 
+# The names Options' format takes, aliases after their format; the code pages known.
+FORMATS: Tuple[str, ...]
+CODEPAGES: Tuple[int, ...]
+
 class Options:
     def __init__(self, *, format: str = "text", codepage: int = 437, standalone: bool = False,
                  title: str = "", commands: str = "drop", tables: bool = True, content: str = "text",

@@ -69,6 +69,17 @@ PYBIND11_MODULE(_native, m) {
              "max_chars"_a = py::none(), "timeout"_a = py::none())
         .def_property_readonly("format", [](const kq::convert::Options& o) { return kq::convert::format_name(o.format); });
 
+    // The names `format` takes: each format offered by name, then its alias.
+    py::list formats;
+    for (const kq::convert::FormatInfo& f : kq::convert::formats()) {
+        if (!f.offered) continue;
+        formats.append(f.name);
+        if (f.alias != nullptr) formats.append(f.alias);
+    }
+    m.attr("FORMATS") = py::tuple(formats);
+    m.attr("CODEPAGES") = py::tuple(py::cast(std::vector<int>(kq::convert::codepages().begin(),
+                                                              kq::convert::codepages().end())));
+
     m.def("convert", &convert, "kind"_a, "payload"_a, "name"_a, "title"_a, "options"_a,
           "Converts one source into memory: (status, error, bytes_in, chars_out, metadata_json, content).");
     m.def("module_version", [] { return converter().module_version(); },

@@ -9,6 +9,10 @@ namespace kq_py {
 
 namespace {
 
+// How the library's option rules name the keyword arguments.
+constexpr kq::convert::OptionSpelling kSpelling{"format=", "codepage", "max_bytes", "standalone", "content",
+                                               "tables=False"};
+
 kq::convert::Format format_named(const std::string& name, const char* what) {
     auto format = kq::convert::parse_format(name);
     if (!format) throw py::value_error(std::string("unknown ") + what + " '" + name + "'");
@@ -21,9 +25,8 @@ kq::convert::Options make_options(const OptionArgs& args) {
     kq::convert::Options options;
     options.format = format_named(args.format, "format");
     // The blocks format is what kq_tw.blocks() streams, not a whole output.
-    if (options.format == kq::convert::Format::Blocks) throw py::value_error("unknown format 'blocks' (see kq_tw.blocks)");
-    if (!kq::convert::is_known_codepage(args.codepage))
-        throw py::value_error("unknown codepage " + std::to_string(args.codepage) + " (437, 850 or 1252)");
+    if (!kq::convert::format_info(options.format).offered)
+        throw py::value_error("unknown format '" + args.format + "' (see kq_tw.blocks)");
     options.codepage = args.codepage;
     options.standalone = args.standalone;
     options.title = args.title;
@@ -32,8 +35,6 @@ kq::convert::Options make_options(const OptionArgs& args) {
     else throw py::value_error("commands must be 'drop' or 'keep', not '" + args.commands + "'");
     options.tables = args.tables;
     options.jsonlContent = format_named(args.content, "content format");
-    if (options.jsonlContent != kq::convert::Format::Text && options.jsonlContent != kq::convert::Format::Markdown)
-        throw py::value_error("content must be 'text' or 'markdown', not '" + args.content + "'");
     if (args.maxBytes) {
         if (*args.maxBytes == 0 || *args.maxBytes > kq::convert::kFormatMaxBytes)
             throw py::value_error("max_bytes must be from 1 to 4 GiB");
@@ -51,6 +52,7 @@ kq::convert::Options make_options(const OptionArgs& args) {
         const auto ms = std::max<long long>(1, std::llround(seconds * 1000));
         options.timeout = std::chrono::milliseconds(ms);
     }
+    if (const auto problem = kq::convert::check_options(options, kSpelling)) throw py::value_error(problem->message);
     return options;
 }
 

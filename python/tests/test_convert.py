@@ -185,10 +185,28 @@ def test_max_chars_cuts_at_a_break_and_says_so():
     {"format": "pdf"}, {"format": ""}, {"format": "blocks"}, {"codepage": 1251}, {"commands": "hide"},
     {"content": "html"}, {"max_bytes": 0}, {"max_bytes": 1 << 40}, {"max_chars": 0},
     {"timeout": 0}, {"timeout": -1.0}, {"timeout": float("nan")},
+    # The rules twconv follows: standalone only with html, tables=False only
+    # where tables apply, a content other than text only with jsonl.
+    {"format": "markdown", "standalone": True}, {"tables": False}, {"format": "raw", "tables": False},
+    {"format": "jsonl", "tables": False}, {"format": "html", "content": "markdown"},
 ], ids=repr)
 def test_bad_option_raises_value_error(arguments):
     with pytest.raises(ValueError):
         kq_tw.convert(SAMPLES[0], **arguments)
+
+
+@pytest.mark.parametrize("arguments", [
+    {"format": "html", "standalone": True, "tables": False}, {"format": "md", "tables": False},
+    {"format": "jsonl", "content": "markdown", "tables": False}, {"codepage": 1252},
+], ids=repr)
+def test_options_twconv_takes_are_taken(arguments):
+    assert kq_tw.convert(SAMPLES[0], **arguments).ok
+
+
+def test_every_format_and_code_page_listed_converts():
+    for format in kq_tw.FORMATS:
+        for codepage in kq_tw.CODEPAGES:
+            assert kq_tw.convert(SAMPLES[0], format, codepage=codepage).ok, (format, codepage)
 
 
 @pytest.mark.parametrize("source", [42, None, ["a.tw"], io.StringIO("text")], ids=repr)

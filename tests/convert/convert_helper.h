@@ -2,7 +2,10 @@
 // documents converted in memory.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 #include "doc_builder.h"
 #include "kq/convert.h"
@@ -18,6 +21,28 @@ using kq::convert::Output;
 using kq::convert::Result;
 using kq::convert::Status;
 using kq::convert::TextEnd;
+
+// Every format in the library's table, for tests that hold for each: a new
+// format is tested there without being named.
+inline std::vector<kq::convert::Format> every_format() {
+    std::vector<kq::convert::Format> all;
+    for (const kq::convert::FormatInfo& f : kq::convert::formats()) all.push_back(f.format);
+    return all;
+}
+
+// Every format whose output is the same for the same document and options:
+// all but jsonl, whose record carries the conversion's time and the input's
+// name.
+inline std::vector<kq::convert::Format> every_repeatable_format() {
+    std::vector<kq::convert::Format> all = every_format();
+    std::erase(all, kq::convert::Format::Jsonl);
+    return all;
+}
+
+// A parameterised test's name: the format's.
+inline std::string format_test_name(const ::testing::TestParamInfo<kq::convert::Format>& p) {
+    return kq::convert::format_name(p.param);
+}
 
 inline std::string sample_path(const char* name) { return std::string(SAMPLES_DIR) + "/" + name; }
 

@@ -105,9 +105,7 @@ TEST_P(EveryFormat, APipeIsReadWhole) {
     EXPECT_EQ(r.bytesIn, bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat,
-                         ::testing::Values(Format::Text, Format::Html, Format::Json, Format::Raw),
-                         [](const ::testing::TestParamInfo<Format>& p) { return std::string(kq::convert::format_name(p.param)); });
+INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(every_repeatable_format()), format_test_name);
 
 TEST(Errors, AMissingInputIsAnInputError) {
     std::string out;
@@ -155,9 +153,7 @@ TEST(Errors, AnUnknownCodePageIsABadOption) {
 }
 
 TEST(Names, FormatsRoundTripAndMdIsMarkdown) {
-    for (Format f : {Format::Text, Format::Html, Format::Json, Format::Jsonl, Format::Markdown, Format::Raw,
-                     Format::Blocks})
-        EXPECT_EQ(kq::convert::parse_format(kq::convert::format_name(f)), f);
+    for (Format f : every_format()) EXPECT_EQ(kq::convert::parse_format(kq::convert::format_name(f)), f);
     EXPECT_EQ(kq::convert::parse_format("md"), Format::Markdown);
     EXPECT_EQ(kq::convert::parse_format("1"), std::nullopt);
     EXPECT_EQ(kq::convert::parse_format(""), std::nullopt);
@@ -190,7 +186,9 @@ TEST(Output, CharactersOutAreTheOutputsUtf8Characters) {
     for (std::size_t length = 0; length <= 300; ++length) paragraph(length);
     for (std::size_t length : {4079u, 4080u, 4081u, 9000u, 70000u}) paragraph(length);
     const std::string doc = tw_document(body);
-    for (const Format format : {Format::Text, Format::Html, Format::Json, Format::Markdown, Format::Raw}) {
+    for (const Format format : every_format()) {
+        // A jsonl record counts the characters of its content alone.
+        if (format == Format::Jsonl) continue;
         Options o = options_for(format);
         o.codepage = 1252;
         Result r;

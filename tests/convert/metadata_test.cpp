@@ -66,7 +66,7 @@ TEST(Metadata, CountsTheDocumentAsTheTextFormatShowsIt) {
 TEST(Metadata, IsTheSameInEveryFormat) {
     Result text;
     convert_bytes(kDocument, options_for(Format::Text), &text);
-    for (Format f : {Format::Html, Format::Json, Format::Markdown, Format::Raw, Format::Blocks, Format::Jsonl}) {
+    for (Format f : every_format()) {
         Result r;
         convert_bytes(kDocument, options_for(f), &r);
         ASSERT_TRUE(r.ok()) << r.error;

@@ -35,10 +35,7 @@ TEST_P(Progress, ChangesNoByteOfTheOutput) {
     EXPECT_GT(calls, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Progress, ::testing::Values(Format::Text, Format::Html, Format::Json, Format::Raw),
-                         [](const ::testing::TestParamInfo<Format>& p) {
-                             return std::string(kq::convert::format_name(p.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, Progress, ::testing::ValuesIn(every_repeatable_format()), format_test_name);
 
 } // namespace
 } // namespace kqtest

@@ -19,7 +19,7 @@ namespace {
 
 TEST(Threads, ManyConversionsAtOnceGiveWhatOneGives) {
     const std::vector<std::string> inputs = {sample_path("letter.tw"), sample_path("report.tw"), sample_path("tables.tw")};
-    const std::vector<Format> formats = {Format::Text, Format::Html, Format::Json, Format::Markdown, Format::Jsonl};
+    const std::vector<Format> formats = every_format();
     std::vector<std::string> expected;
     for (const std::string& in : inputs)
         for (Format f : formats) {
@@ -89,12 +89,7 @@ TEST_P(Memory, DoesNotGrowWithTheDocument) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Memory,
-                         ::testing::Values(Format::Text, Format::Html, Format::Json, Format::Markdown, Format::Blocks,
-                                           Format::Raw, Format::Jsonl),
-                         [](const ::testing::TestParamInfo<Format>& p) {
-                             return std::string(kq::convert::format_name(p.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, Memory, ::testing::ValuesIn(every_format()), format_test_name);
 
 } // namespace
 } // namespace kqtest

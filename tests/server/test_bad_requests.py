@@ -2,6 +2,7 @@
 itself answers), and a good request right after it still works."""
 import json
 import socket
+import subprocess
 import time
 import unittest
 
@@ -97,6 +98,40 @@ class BadRequests(unittest.TestCase):
                 self.assertIn(status, {400, 404})
                 self.assertTrue(harness.error_of(body)["error"].startswith(shown), harness.error_of(body)["error"])
                 self.assert_good_request_works()
+
+    # The conversion options twconv refuses (exit code 2) the server refuses
+    # too (400), with the library's line for the rule: the query, twconv's
+    # arguments, the start of the server's error.
+    OPTION_RULES = [
+        ("format=html", ["-t", "html"], None),
+        ("format=md", ["-t", "md"], None),
+        ("format=HTML", ["-t", "HTML"], "unknown format 'HTML'"),
+        ("codepage=850", ["--codepage", "850"], None),
+        ("codepage=0437", ["--codepage", "0437"], "unknown codepage '0437'"),
+        ("codepage=%2B437", ["--codepage", "+437"], "unknown codepage '+437'"),
+        ("codepage=%20437", ["--codepage", " 437"], "unknown codepage ' 437'"),
+        ("format=html&standalone=1", ["-t", "html", "-s"], None),
+        ("format=markdown&standalone=1", ["-t", "markdown", "-s"], "standalone applies to format=html only"),
+        ("format=markdown&tables=false", ["-t", "markdown", "--no-tables"], None),
+        ("format=text&tables=false", ["-t", "text", "--no-tables"],
+         "tables=false applies to format=html and format=markdown only"),
+        ("format=raw&tables=0", ["-t", "raw", "--no-tables"],
+         "tables=false applies to format=html and format=markdown only"),
+        ("format=text&tables=true", ["-t", "text"], None),
+    ]
+
+    def test_refuses_the_options_twconv_refuses(self):
+        for query, args, error in self.OPTION_RULES:
+            with self.subTest(query):
+                refused = subprocess.run([harness.TWCONV, *args, harness.SAMPLES[0]], capture_output=True).returncode
+                self.assertEqual(refused == 2, error is not None)
+                status, _, body = parse_response(self.server.raw(with_length(DOCUMENT, b"/convert?" + query.encode()),
+                                                                 timeout=10))
+                if error is None:
+                    self.assertEqual(status, 200)
+                else:
+                    self.assertEqual(status, 400)
+                    self.assertTrue(harness.error_of(body)["error"].startswith(error), harness.error_of(body)["error"])
 
     def test_rejected_by_the_http_library(self):
         for name, request, expected in self.LIBRARY_CASES:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doc_builder.h"
+#include "kq/convert.h"
 #include "twconv_runner.h"
 
 namespace kqtest {
@@ -87,7 +88,15 @@ TEST_P(JobCount, OneWorkerAndEightGiveTheSameOutputInInputOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, JobCount, ::testing::Values("text", "html", "json", "jsonl", "raw"),
+// Every format twconv offers, from the library's table.
+std::vector<const char*> offered_formats() {
+    std::vector<const char*> names;
+    for (const kq::convert::FormatInfo& f : kq::convert::formats())
+        if (f.offered) names.push_back(f.name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, JobCount, ::testing::ValuesIn(offered_formats()),
                          [](const auto& p) { return std::string(p.param); });
 
 struct FileState {

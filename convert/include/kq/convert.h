@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +34,39 @@ enum class Format { Text, Html, Json, Jsonl, Markdown, Raw, Blocks };
 // them as command blocks; raw always shows every call.
 enum class Commands { Drop, Keep };
 
-// The name of a format as the command line spells it ("text", "html",
-// "json", "jsonl", "markdown" or its alias "md", "raw"); nullopt for any
-// other name.
+// What the library knows of each output format, one row a format: the
+// names it goes by, what its output files and responses are called, and
+// which options apply to it. Every front end (twconv, twserve, the Python
+// package) takes its formats, help texts and checks from this table.
+struct FormatInfo {
+    Format format;
+    const char* name;        // as twconv -t, twserve's format= and Python spell it
+    const char* alias;       // another name it is known by, or nullptr
+    const char* summary;     // what it is, in one sentence, for help texts
+    const char* extension;   // of an output file (twconv --output-dir); nullptr:
+                             // jsonl's, the extension of its content's format
+    const char* mediaType;   // as twserve serves it; nullptr: not served
+    bool offered;            // given by name to users (twconv, Python); false: blocks,
+                             // the stream kq_tw.blocks() reads
+    bool utf8;               // UTF-8 text (served with its charset)
+    // The options that apply: standalone (and title); Commands::Keep (json
+    // keeps its command blocks, but its metadata counts the text as kept);
+    // tables (Options::tables false; for jsonl, its content's column); and
+    // whether it may be a jsonl record's content.
+    bool standalone, commands, tables, jsonlContent;
+};
+// Every format, in the order of Format.
+std::span<const FormatInfo> formats();
+const FormatInfo& format_info(Format format);
+
+// A format by its name or alias, exactly as spelt ("text", "html", "json",
+// "jsonl", "markdown" or "md", "raw", "blocks"); nullopt for any other name.
 std::optional<Format> parse_format(std::string_view name);
 const char* format_name(Format format);
-// The code pages the converter knows for the bytes 0x80 to 0xFF.
+
+// The code pages the converter knows for the bytes 0x80 to 0xFF, the
+// default (437) first.
+std::span<const int> codepages();
 bool is_known_codepage(int codepage);
 
 // The format's positions are 32-bit: an input of this many bytes or more is
@@ -56,7 +84,7 @@ struct Options {
     Format jsonlContent = Format::Text; // jsonl: the content as Text or Markdown
     // Limits. maxBytes: the most input bytes to take (a larger input fails
     // with Status::InputTooLarge; kFormatMaxBytes and more: the format's own
-    // limit). maxChars: the output stops at the first break once this many
+    // limit; 0 is refused). maxChars: the output stops at the first break once this many
     // characters are written, 0 for no limit. timeout: the conversion stops
     // at the first break past it, zero for none. A cut conversion succeeds,
     // its output ends as a whole one does, and its metadata says why it
@@ -74,6 +102,31 @@ struct Options {
     // progress bar. Empty: not called.
     std::function<void(uint64_t bytesRead)> progress;
 };
+
+// The options a conversion may refuse, and how a front end writes each in
+// its messages (twconv "--standalone" and "-t ", twserve "standalone" and
+// "format="); `format` comes before a format's name.
+enum class Option { Codepage, MaxBytes, Standalone, JsonlContent, Tables };
+struct OptionSpelling {
+    std::string_view format = "format=";
+    std::string_view codepage = "codepage";
+    std::string_view maxBytes = "max_bytes";
+    std::string_view standalone = "standalone";
+    std::string_view jsonlContent = "content";
+    std::string_view noTables = "tables=false";
+};
+struct OptionProblem {
+    Option option;
+    std::string message; // one line naming the option: "standalone applies to format=html only"
+};
+// The first of these rules the options break, in this order; nullopt when
+// they break none. A known code page; maxBytes at least 1;
+// standalone only with a format it applies to (html); a jsonl content that
+// may be one (text, markdown) and other than text only with jsonl; tables
+// false only with a format they apply to (html, markdown, or jsonl with
+// such a content). Converter::convert refuses options that break one with
+// Status::BadOptions and this message.
+std::optional<OptionProblem> check_options(const Options& options, const OptionSpelling& spelling = {});
 
 inline constexpr uint64_t kProgressStep = uint64_t{1} << 20;
 
@@ -139,7 +192,7 @@ enum class Status {
     InputTooLarge,  // over Options::maxBytes
     FormatTooLarge, // 4 GiB or more: past the format's positions
     OutputError,    // the output could not be written
-    BadOptions,
+    BadOptions,     // the options break a rule of check_options
 };
 const char* status_name(Status status); // "ok", "input-error", "too-large", "format-limit", "output-error", "bad-options"
 

@@ -1,9 +1,12 @@
-// The output formats, each from documents built in code.
+// The output formats through the library's public header, each from
+// documents built in code, with command lines kept and a standalone page's
+// title "test.tw".
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <iconv.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "convert_helper.h"
@@ -12,9 +15,20 @@
 namespace kqtest {
 namespace {
 
-using twconv::Format;
 using ::testing::HasSubstr;
 using namespace std::string_literals;
+
+std::string convert_to_string(const std::string& bytes, Format format, int codepage = 437,
+                              bool standalone = false) {
+    Options o = options_for(format, Commands::Keep);
+    o.codepage = codepage;
+    o.standalone = standalone;
+    o.title = "test.tw";
+    Result r;
+    std::string out = convert_bytes(bytes, o, &r);
+    if (!r.ok()) throw std::runtime_error(r.error);
+    return out;
+}
 
 struct CodePageCase {
     int codepage;
@@ -40,13 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CodePageCase{1252, 0x81, "\uFFFD"}, CodePageCase{1252, 0xE9, "é"},
                       CodePageCase{850, 0x41, "A"}));
 
-// The tables agree with the C library's converters, where it has them.
+// Every known code page agrees with the C library's converter of that
+// number, where it has one: each byte 0x80 to 0xFF, alone on a line, as text.
 TEST(CodePageTables, AgreeWithIconv) {
-    const std::pair<int, const char*> pages[] = {{437, "IBM437"}, {850, "IBM850"}, {1252, "CP1252"}};
-    for (const auto& [number, name] : pages) {
-        iconv_t cd = iconv_open("UTF-8", name);
+    for (const int number : kq::convert::codepages()) {
+        const std::string name = "CP" + std::to_string(number);
+        iconv_t cd = iconv_open("UTF-8", name.c_str());
         if (cd == iconv_t(-1)) continue;
-        const auto page = twconv::CodePage::find(number);
         for (unsigned b = 0x80; b < 0x100; ++b) {
             char in = char(b);
             char out[8] = {};
@@ -56,7 +70,9 @@ TEST(CodePageTables, AgreeWithIconv) {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
             bool defined = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1);
             std::string expected = defined ? std::string(out, sizeof out - outLeft) : "\uFFFD";
-            EXPECT_EQ(std::string(page->utf8(uint16_t(b))), expected) << name << " byte " << b;
+            EXPECT_EQ(convert_to_string(tw_document(std::string(1, in) + "\x14\r\n"), Format::Text, number),
+                      expected + "\n")
+                << name << " byte " << b;
         }
         iconv_close(cd);
     }

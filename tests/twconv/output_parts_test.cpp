@@ -1,8 +1,8 @@
-// twconv's parts: output names, JSON text, atomic files, the writer.
+// twconv's own parts: where --output-dir puts an output, and the file that
+// appears only when committed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -35,28 +35,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"d/../a.tw", "out/a.txt"}, NameCase{"-", "out/stdin.txt"},
                       NameCase{".hidden", "out/.hidden.txt"}));
 
-struct JsonCase {
-    std::string in;
-    std::string out;
-};
-
-class JsonText : public ::testing::TestWithParam<JsonCase> {};
-
-TEST_P(JsonText, EscapesAndReplacesWhatIsNotUtf8) {
-    EXPECT_EQ(twconv::json_string(GetParam().in), GetParam().out);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, JsonText,
-    ::testing::Values(JsonCase{"plain", "\"plain\""}, JsonCase{"q\"b\\", "\"q\\\"b\\\\\""},
-                      JsonCase{"\t\n\r\f\b", "\"\\t\\n\\r\\f\\b\""},
-                      JsonCase{std::string("\x01\x1f\0", 3), "\"\\u0001\\u001f\\u0000\""},
-                      JsonCase{"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
-                      JsonCase{"a\xe9z", "\"a\uFFFDz\""},           // a lone Latin-1 byte
-                      JsonCase{"\xc3", "\"\uFFFD\""},               // cut short
-                      JsonCase{"\xc0\xaf", "\"\uFFFD\uFFFD\""},     // overlong
-                      JsonCase{"\xed\xa0\x80", "\"\uFFFD\uFFFD\uFFFD\""})); // a surrogate
-
 TEST(AtomicFile, NothingAppearsUntilCommitted) {
     ScratchDir dir;
     {
@@ -82,21 +60,6 @@ TEST(AtomicFile, MissingFolderIsAnOutputError) {
     } catch (const twconv::OutputError& e) {
         EXPECT_STREQ(e.what(), "/nonexistent/dir/out.txt: cannot create: No such file or directory");
     }
-}
-
-TEST(Writer, CountsCharactersAndNamesTheDestinationWhenFull) {
-    int fd = open("/dev/full", O_WRONLY);
-    ASSERT_GE(fd, 0);
-    twconv::Writer w(fd, "the full device");
-    w.write("caf\xc3\xa9\n");
-    EXPECT_EQ(w.chars(), 5u);
-    try {
-        w.flush();
-        ADD_FAILURE() << "no error";
-    } catch (const twconv::OutputError& e) {
-        EXPECT_STREQ(e.what(), "the full device: cannot write: No space left on device");
-    }
-    close(fd);
 }
 
 } // namespace
