@@ -46,7 +46,7 @@ TEST(CodePageTables, AgreeWithIconv) {
     for (const auto& [number, name] : pages) {
         iconv_t cd = iconv_open("UTF-8", name);
         if (cd == iconv_t(-1)) continue;
-        const auto page = twconv::CodePage::find(number);
+        const auto page = kq::convert::detail::CodePage::find(number);
         for (unsigned b = 0x80; b < 0x100; ++b) {
             char in = char(b);
             char out[8] = {};

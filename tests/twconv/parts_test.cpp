@@ -1,4 +1,5 @@
-// twconv's parts: output names, JSON text, atomic files, the writer.
+// The parts twconv writes with, now the library's: output names, JSON text,
+// atomic files, the writer.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,9 +8,10 @@
 
 #include <string>
 
-#include "files.h"
-#include "library.h"
+#include "json_text.h"
+#include "output_files.h"
 #include "output_names.h"
+#include "writer.h"
 #include "twconv_runner.h"
 
 namespace kqtest {
@@ -23,7 +25,7 @@ struct NameCase {
 class MirroredOutput : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(MirroredOutput, StaysInsideTheOutputFolder) {
-    EXPECT_EQ(twconv::mirrored_output("out", GetParam().input, ".txt"), GetParam().output);
+    EXPECT_EQ(kq::convert::detail::mirrored_output("out", GetParam().input, ".txt"), GetParam().output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,7 +45,7 @@ struct JsonCase {
 class JsonText : public ::testing::TestWithParam<JsonCase> {};
 
 TEST_P(JsonText, EscapesAndReplacesWhatIsNotUtf8) {
-    EXPECT_EQ(twconv::json_string(GetParam().in), GetParam().out);
+    EXPECT_EQ(kq::convert::detail::json_string(GetParam().in), GetParam().out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,14 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AtomicFile, NothingAppearsUntilCommitted) {
     ScratchDir dir;
     {
-        twconv::AtomicFile f(dir / "out.txt");
+        kq::convert::detail::AtomicFile f(dir / "out.txt");
         ASSERT_EQ(write(f.fd(), "new", 3), 3);
         EXPECT_EQ(dir.files(), std::vector<std::string>{});
     }
     EXPECT_EQ(dir.files(), std::vector<std::string>{}); // dropped: nothing left
 
     dir.write("out.txt", "old");
-    twconv::AtomicFile f(dir / "out.txt");
+    kq::convert::detail::AtomicFile f(dir / "out.txt");
     ASSERT_EQ(write(f.fd(), "new", 3), 3);
     EXPECT_EQ(read_file(dir / "out.txt"), "old");
     f.commit();
@@ -77,9 +79,9 @@ TEST(AtomicFile, NothingAppearsUntilCommitted) {
 
 TEST(AtomicFile, MissingFolderIsAnOutputError) {
     try {
-        twconv::AtomicFile f("/nonexistent/dir/out.txt");
+        kq::convert::detail::AtomicFile f("/nonexistent/dir/out.txt");
         ADD_FAILURE() << "created";
-    } catch (const twconv::OutputError& e) {
+    } catch (const kq::convert::detail::OutputError& e) {
         EXPECT_STREQ(e.what(), "/nonexistent/dir/out.txt: cannot create: No such file or directory");
     }
 }
@@ -87,13 +89,13 @@ TEST(AtomicFile, MissingFolderIsAnOutputError) {
 TEST(Writer, CountsCharactersAndNamesTheDestinationWhenFull) {
     int fd = open("/dev/full", O_WRONLY);
     ASSERT_GE(fd, 0);
-    twconv::Writer w(fd, "the full device");
+    kq::convert::detail::Writer w(fd, "the full device");
     w.write("caf\xc3\xa9\n");
     EXPECT_EQ(w.chars(), 5u);
     try {
         w.flush();
         ADD_FAILURE() << "no error";
-    } catch (const twconv::OutputError& e) {
+    } catch (const kq::convert::detail::OutputError& e) {
         EXPECT_STREQ(e.what(), "the full device: cannot write: No space left on device");
     }
     close(fd);

@@ -1,4 +1,4 @@
-#include "files.h"
+#include "output_files.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -7,18 +7,19 @@
 #include <sys/un.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "exit_codes.h"
-#include "library.h"
+#include "error_text.h"
+#include "temp_file.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
 namespace {
 
-mode_t outputMode = 0644;
+std::atomic<bool> namedTemporaries{false};
 
 std::string folder_of(const std::string& path) {
     std::string::size_type slash = path.rfind('/');
@@ -46,15 +47,11 @@ std::string hidden_name() {
     throw OutputError(path + ": " + what + ": " + error_text(err));
 }
 
-// O_TMPFILE is not supported by every file system. TWCONV_NAMED_TEMPORARIES
-// makes twconv behave as on such a system (for its tests).
+// O_TMPFILE is not supported by every file system; use_named_temporaries
+// makes a batch behave as on such a system (for tests).
 bool unnamed_files_refused(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
-bool named_temporaries_forced() {
-    static const bool forced = std::getenv("TWCONV_NAMED_TEMPORARIES") != nullptr;
-    return forced;
-}
 int open_unnamed(int folder, mode_t mode) {
-    if (named_temporaries_forced()) {
+    if (namedTemporaries.load(std::memory_order_relaxed)) {
         errno = EOPNOTSUPP;
         return -1;
     }
@@ -120,19 +117,34 @@ void Fd::reset(int fd) {
     fd_ = fd;
 }
 
-void remember_umask() {
-    mode_t mask = ::umask(0);
+namespace {
+
+// The "Umask:" line of /proc/self/status; else umask() itself, which sets
+// it for a moment.
+mode_t read_umask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return mode_t(mask);
+    }
+    const mode_t mask = ::umask(0);
     ::umask(mask);
-    outputMode = 0666 & ~mask;
+    return mask;
 }
 
-std::string temp_folder() {
-    const char* env = std::getenv("TMPDIR");
-    return env != nullptr && *env != '\0' ? env : "/tmp";
+} // namespace
+
+mode_t output_mode() {
+    static const mode_t mode = 0666 & ~read_umask();
+    return mode;
 }
 
-Fd unnamed_temp_file() {
-    const std::string dir = temp_folder();
+Fd unnamed_spill_file() {
+    const std::string dir = temp_dir();
     Fd folder = open_folder(dir);
     if (folder.get() < 0) throw std::system_error(errno, std::generic_category(), dir);
     int fd = open_unnamed(folder.get(), 0600);
@@ -163,7 +175,7 @@ AtomicFile::AtomicFile(Fd folder, std::string base, std::string shownPath, const
         if (!unnamed_files_refused(errno)) fail(shown_, "cannot create", errno);
         create_named();
     }
-    ::fchmod(fd_.get(), replacing_.mode != 0 ? replacing_.mode : outputMode);
+    ::fchmod(fd_.get(), replacing_.mode != 0 ? replacing_.mode : output_mode());
     if (replacing_.owner != uid_t(-1)) (void)::fchown(fd_.get(), replacing_.owner, replacing_.group);
 }
 
@@ -298,4 +310,10 @@ std::unique_ptr<AtomicFile> OutputTree::create(const std::string& relative, cons
     return std::make_unique<AtomicFile>(std::move(folder), base, shownPath, replacing);
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail
+
+namespace kq::convert {
+
+void use_named_temporaries(bool named) { detail::namedTemporaries.store(named, std::memory_order_relaxed); }
+
+} // namespace kq::convert

@@ -1,6 +1,6 @@
-// Files twconv writes: unnamed temporary files, outputs that appear whole or
-// not at all, -o to whatever its path names, and the output folder that no
-// output leaves.
+// Files a batch writes: unnamed temporary files, outputs that appear whole
+// or not at all, an output file to whatever its path names, and the output
+// folder that no output leaves.
 #pragma once
 
 #include <sys/types.h>
@@ -15,8 +15,9 @@
 #include <system_error>
 
 #include "temp_names.h"
+#include "writer.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
 // An open descriptor that closes itself.
 class Fd {
@@ -41,12 +42,11 @@ private:
     int fd_ = -1;
 };
 
-// A temporary file without a name (in $TMPDIR or /tmp), open for reading
-// and writing; it vanishes with its descriptor. Throws std::system_error
-// naming the folder.
-Fd unnamed_temp_file();
-// The folder unnamed_temp_file uses.
-std::string temp_folder();
+// A temporary file without a name (in temp_dir()), open for reading and
+// writing; it vanishes with its descriptor. Where the file system has no
+// unnamed files, a hidden name is made, removed at once and on a signal
+// meanwhile. Throws std::system_error naming the folder.
+Fd unnamed_spill_file();
 
 // Hands the whole content of fd, from its start, to `chunk` piece by piece.
 // Throws std::system_error naming `name` when reading fails.
@@ -103,7 +103,6 @@ public:
     // Throws OutputError naming the path.
     explicit OutputTarget(const std::string& path);
     int fd() const { return file_ ? file_->fd() : through_.get(); }
-    bool written_through() const { return !file_; }
     // A replaced file appears; a written-through one has nothing to do.
     void commit() {
         if (file_) file_->commit();
@@ -133,8 +132,9 @@ private:
     Fd root_;
 };
 
-// The file mode new outputs get (0666 less the umask); read once, early.
-void remember_umask();
+// The file mode new outputs get: 0666 less the process's umask, read once
+// (from /proc, which does not change it for the other threads meanwhile).
+mode_t output_mode();
 
 template <typename Chunk>
 void read_whole(int fd, const std::string& name, Chunk&& chunk) {
@@ -149,4 +149,4 @@ void read_whole(int fd, const std::string& name, Chunk&& chunk) {
     }
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail
