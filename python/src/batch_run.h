@@ -1,0 +1,69 @@
+// convert_all's native side: the library's Batch on native threads, fed by
+// Python with sources and read back by it, result by result.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "conversion.h"
+#include "kq/batch.h"
+#include "source.h"
+
+namespace kq_py {
+
+class BatchRun {
+public:
+    // Starts the batch's threads; they wait for sources.
+    BatchRun(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs, bool ordered);
+    ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+
+    // GIL held for both. Sources given together are queued under one lock
+    // and wake the threads once.
+    void submit(std::vector<std::pair<std::size_t, Source>> sources);
+    // Waits, without the GIL, until at least `atLeast` conversions are done
+    // or none is left to do; returns the finished ones as (index, result
+    // tuple), in input order when ordered, none when nothing was pending.
+    pybind11::list take(std::size_t atLeast);
+    // Drops what has not started, waits for what has (without the GIL) and
+    // ends the threads. Later submits raise.
+    void close();
+
+private:
+    struct Done {
+        std::size_t index;
+        Converted converted;
+    };
+    // The batch's source: what Python submitted, waited for until closed.
+    std::optional<kq::convert::BatchInput> next_input();
+    void emitted(kq::convert::BatchItem& item);
+    // With mutex_ held: take() has what it waits for, or nothing more will come.
+    bool take_can_return() const { return done_.size() >= wanted_ || submitted_ == finished_; }
+
+    const kq::convert::Format format_;
+    std::mutex mutex_;
+    std::condition_variable inputReady_;
+    std::condition_variable doneReady_;
+    std::deque<kq::convert::BatchInput> queue_;
+    std::vector<std::size_t> indices_;   // Python's index of each input, in the batch's order
+    std::map<std::size_t, Source> held_; // released with the GIL held, once taken
+    std::vector<Done> done_;
+    std::size_t submitted_ = 0;
+    std::size_t finished_ = 0;
+    std::size_t wanted_ = 1;             // done conversions the waiting take() wants
+    bool closing_ = false;
+    std::unique_ptr<kq::convert::BatchSource> source_;
+    kq::convert::Batch batch_;
+    bool running_ = true;
+};
+
+} // namespace kq_py
