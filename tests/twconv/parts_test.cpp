@@ -9,7 +9,7 @@
 #include <string>
 
 #include "json_text.h"
-#include "output_files.h"
+#include "atomic_file.h"
 #include "output_names.h"
 #include "writer.h"
 #include "twconv_runner.h"

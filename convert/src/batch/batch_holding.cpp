@@ -9,6 +9,7 @@
 #include "error_text.h"
 #include "fd_write.h"
 #include "json_text.h"
+#include "spill_file.h"
 #include "temp_file.h"
 
 namespace kq::convert {

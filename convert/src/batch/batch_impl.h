@@ -17,7 +17,8 @@
 
 #include "batch_slot.h"
 #include "kq/batch.h"
-#include "output_files.h"
+#include "output_target.h"
+#include "output_tree.h"
 #include "writer.h"
 
 namespace kq::convert {

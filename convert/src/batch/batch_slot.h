@@ -10,7 +10,8 @@
 #include <string>
 
 #include "kq/batch.h"
-#include "output_files.h"
+#include "atomic_file.h"
+#include "fd.h"
 
 namespace kq::convert::detail {
 

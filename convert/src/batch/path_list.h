@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kq/batch.h"
-#include "output_files.h"
+#include "fd.h"
 
 namespace kq::convert::detail {
 
