@@ -24,7 +24,7 @@ kq::convert::BatchOptions collecting(kq::convert::Options options, unsigned jobs
 
 BatchRun::BatchRun(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs,
                    bool ordered)
-    : format_(options.format),
+    : format_(options.format), spareLimit_(kSparesPerThread * jobs),
       source_(kq::convert::callback_source([this] { return next_input(); })),
       batch_(collecting(std::move(options), jobs, ordered)) {
     batch_.start(converter, *source_, [this](kq::convert::BatchItem& item) { emitted(item); });
@@ -67,6 +67,10 @@ void BatchRun::emitted(kq::convert::BatchItem& item) {
     done.converted.content = std::move(*item.content);
     done.converted.metadataJson = kq::convert::metadata_json(done.converted.result.metadata);
     std::lock_guard lock(mutex_);
+    if (!spare_.empty()) {
+        *item.content = std::move(spare_.back()); // the slot converts its next input into it
+        spare_.pop_back();
+    }
     done.index = indices_[item.index];
     done_.push_back(std::move(done));
     ++finished_;
@@ -90,7 +94,11 @@ py::list BatchRun::take(std::size_t atLeast) {
     for (auto& one : finished) taken.append(py::make_tuple(one.index, to_python(one.converted, format_)));
     // The sources are released here, with the GIL held.
     std::lock_guard lock(mutex_);
-    for (auto& one : finished) held_.erase(one.index);
+    for (auto& one : finished) {
+        held_.erase(one.index);
+        if (one.converted.content.capacity() <= kSpareCapacity && spare_.size() < spareLimit_)
+            spare_.push_back(std::move(one.converted.content));
+    }
     return taken;
 }
 

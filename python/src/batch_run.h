@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <string>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,7 +50,12 @@ private:
     // With mutex_ held: take() has what it waits for, or nothing more will come.
     bool take_can_return() const { return done_.size() >= wanted_ || submitted_ == finished_; }
 
+    // Larger buffers are freed, and more than a few per thread.
+    static constexpr std::size_t kSpareCapacity = 1 << 20;
+    static constexpr std::size_t kSparesPerThread = 8;
+
     const kq::convert::Format format_;
+    const std::size_t spareLimit_;
     std::mutex mutex_;
     std::condition_variable inputReady_;
     std::condition_variable doneReady_;
@@ -57,6 +63,10 @@ private:
     std::vector<std::size_t> indices_;   // Python's index of each input, in the batch's order
     std::map<std::size_t, Source> held_; // released with the GIL held, once taken
     std::vector<Done> done_;
+    // Output buffers handed back by take(), for the threads to reuse: a
+    // buffer freed by the thread that did not allocate it costs more than
+    // the conversion of a small document.
+    std::vector<std::string> spare_;
     std::size_t submitted_ = 0;
     std::size_t finished_ = 0;
     std::size_t wanted_ = 1;             // done conversions the waiting take() wants
