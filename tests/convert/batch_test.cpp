@@ -184,6 +184,44 @@ TEST_F(BatchFolder, NoOutputLeavesTheOutputFolder) {
     EXPECT_TRUE(items[1].result.ok() && items[2].result.ok());
 }
 
+// Inputs that come late (a list's) are checked one by one as workers take
+// them, on many threads at once: an output written twice, an output that
+// would replace an input known before.
+TEST_F(BatchFolder, LateInputsAreCheckedAgainstTheOutputsAsTheyCome) {
+    documents(60);
+    const std::string inFolder = write("od/d5.tw", numbered_paragraphs(2)); // an input where d5.tw's output goes
+    // Relative paths, from the folder: d3.tw's output is od/d3.tw.
+    std::vector<kq::convert::BatchInput> inputs{kq::convert::BatchInput::from_path("od/d5.tw", true)};
+    for (int i = 0; i < 60; ++i)
+        if (i != 5) inputs.push_back(kq::convert::BatchInput::from_path("d" + std::to_string(i) + ".tw", true));
+    // Past the window of the first: taken once it is emitted, and checked.
+    inputs.push_back(kq::convert::BatchInput::from_path("d5.tw", true));
+    inputs.push_back(kq::convert::BatchInput::from_path("d3.tw", true));
+    BatchOptions o;
+    o.jobs = 15;
+    o.outputDir = "od";
+    o.outputExtension = ".tw";
+    std::size_t next = 0;
+    auto source = kq::convert::callback_source([&]() -> std::optional<kq::convert::BatchInput> {
+        if (next == inputs.size()) return std::nullopt;
+        return inputs[next++];
+    });
+    std::vector<BatchItem> items;
+    const fs::path before = fs::current_path();
+    fs::current_path(root_);
+    Batch batch(o);
+    batch.run(converter(), *source, [&](BatchItem& item) { items.push_back(item); });
+    fs::current_path(before);
+    ASSERT_EQ(items.size(), inputs.size());
+    std::vector<std::size_t> failed;
+    for (const BatchItem& item : items)
+        if (!item.result.ok()) failed.push_back(item.index);
+    EXPECT_THAT(failed, ElementsAre(60, 61));
+    EXPECT_EQ(items[60].result.error, "od/d5.tw: is an input; refusing to overwrite it");
+    EXPECT_EQ(items[61].result.error, "od/d3.tw: would be written again, for d3.tw as for d3.tw");
+    EXPECT_EQ(read(inFolder), numbered_paragraphs(2));
+}
+
 // A jsonl record is written only once its content is complete: past
 // kBatchMemoryPerOutput the content is held in a temporary file, never in
 // memory. With no temporary folder to be had, such a record fails (and says
