@@ -185,7 +185,7 @@ TEST_F(BatchFolder, NoOutputLeavesTheOutputFolder) {
 }
 
 // Inputs that come late (a list's) are checked one by one as workers take
-// them, on many threads at once: an output written twice, an output that
+// them, on several threads at once: an output written twice, an output that
 // would replace an input known before.
 TEST_F(BatchFolder, LateInputsAreCheckedAgainstTheOutputsAsTheyCome) {
     documents(60);
@@ -194,11 +194,12 @@ TEST_F(BatchFolder, LateInputsAreCheckedAgainstTheOutputsAsTheyCome) {
     std::vector<kq::convert::BatchInput> inputs{kq::convert::BatchInput::from_path("od/d5.tw", true)};
     for (int i = 0; i < 60; ++i)
         if (i != 5) inputs.push_back(kq::convert::BatchInput::from_path("d" + std::to_string(i) + ".tw", true));
-    // Past the window of the first: taken once it is emitted, and checked.
+    // Past the window of sixteen inputs (four workers): taken once those it
+    // collides with are emitted, and so checked.
     inputs.push_back(kq::convert::BatchInput::from_path("d5.tw", true));
     inputs.push_back(kq::convert::BatchInput::from_path("d3.tw", true));
     BatchOptions o;
-    o.jobs = 15;
+    o.jobs = 4;
     o.outputDir = "od";
     o.outputExtension = ".tw";
     std::size_t next = 0;

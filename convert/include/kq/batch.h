@@ -90,7 +90,8 @@ struct BatchOptions {
     std::function<void(uint64_t bytes)> reading;
 };
 
-// An input as it is emitted (in input order when ordered).
+// An input as it is emitted (in input order when ordered); valid during
+// the call that is given it.
 struct BatchItem {
     std::size_t index = 0;
     const BatchInput* input = nullptr;
