@@ -2,9 +2,6 @@
 // run, the highest code wins.
 #pragma once
 
-#include <string>
-#include <system_error>
-
 namespace twconv {
 
 enum ExitCode : int {
@@ -14,7 +11,5 @@ enum ExitCode : int {
     kExitOutput = 3,     // an output could not be written
     kExitModule = 4,     // the filter module could not be loaded
 };
-
-inline std::string error_text(int err) { return std::generic_category().message(err); }
 
 } // namespace twconv

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "batch.h"
-#include "files.h"
+#include "kq/batch.h"
 #include "kq/host_options.h"
 #include "options.h"
+#include "signals.h"
 
 namespace {
 
@@ -28,8 +30,9 @@ int main(int argc, char** argv) {
     ParseResult parsed = parse_options(argc, argv);
     if (!parsed.options) return parsed.exitCode;
     const Options& options = *parsed.options;
-    remember_umask();
     install_signal_handlers();
+    // Outputs as on a file system without unnamed files, for the tests.
+    kq::convert::use_named_temporaries(std::getenv("TWCONV_NAMED_TEMPORARIES") != nullptr);
     // The checked KQ_BUFFER_KIB, capped: it overrides the host's own reading.
     if (options.convert.bufferKiB != 0) kq_host_set_buffer_kib(options.convert.bufferKiB);
     return run_batch(options);

@@ -34,7 +34,7 @@ std::string record_head(std::string_view path, const Result& r) {
 std::string jsonl_record(std::string_view path, const Result& result,
                          std::optional<std::string_view> outputPath) {
     std::string field = outputPath ? "\"output_path\":" : "\"content\":";
-    field += outputPath && result.ok() ? detail::json_string(*outputPath) : "null";
+    field += outputPath && result.ok() ? kq::support::json_string(*outputPath) : "null";
     return detail::record_head(path, result) + field + "}\n";
 }
 

@@ -107,7 +107,7 @@ def _available_cores() -> int:
 def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: int, ordered: bool,
                  raise_errors: bool, titled: bool) -> Iterator[Result]:
     format = options.format
-    pool = _native.Pool(options, jobs)
+    pool = _native.Batch(options, jobs, ordered)
     window = 16 * jobs                    # sources submitted and not yet yielded, at most
     pending: Dict[int, Any] = {}          # index -> Prepared, until its result is yielded
     finished: Dict[int, Result] = {}      # done out of order, waiting for their turn

@@ -34,10 +34,8 @@ const kq::convert::Converter& converter() {
 }
 
 Converted convert_to_memory(const kq::convert::Converter& converter, const Source& source,
-                            const kq::convert::Options& options, std::string buffer) {
+                            const kq::convert::Options& options) {
     Converted converted;
-    buffer.clear();
-    converted.content = std::move(buffer);
     converted.result = convert_titled(converter, source, kq::convert::Output::buffer(converted.content), options);
     converted.metadataJson = kq::convert::metadata_json(converted.result.metadata);
     return converted;

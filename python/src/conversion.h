@@ -21,10 +21,9 @@ struct Converted {
     std::string metadataJson;
 };
 
-// Needs no GIL. The output goes into `buffer`, emptied first: a buffer
-// used before saves allocating one.
+// Needs no GIL.
 Converted convert_to_memory(const kq::convert::Converter& converter, const Source& source,
-                            const kq::convert::Options& options, std::string buffer = {});
+                            const kq::convert::Options& options);
 
 // (status, error, bytes_in, chars_out, metadata_json, content); error is
 // None for a conversion that succeeded, content for one that failed (but

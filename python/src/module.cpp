@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "batch_run.h"
 #include "block_stream.h"
 #include "conversion.h"
 #include "kq/error.h"
 #include "options.h"
-#include "pool.h"
 #include "source.h"
 
 namespace py = pybind11;
@@ -85,12 +85,12 @@ PYBIND11_MODULE(_native, m) {
     m.def("module_version", [] { return converter().module_version(); },
           "The filter module's version string (loads the module).");
 
-    py::class_<Pool>(m, "Pool", "Native threads converting many sources.")
-        .def(py::init([](const kq::convert::Options& options, unsigned jobs) {
-                 return std::make_unique<Pool>(converter(), options, jobs);
+    py::class_<BatchRun>(m, "Batch", "The conversion library's batch on native threads, fed with sources.")
+        .def(py::init([](const kq::convert::Options& options, unsigned jobs, bool ordered) {
+                 return std::make_unique<BatchRun>(converter(), options, jobs, ordered);
              }),
-             "options"_a, "jobs"_a)
-        .def("submit", [](Pool& pool, const py::list& jobs) {
+             "options"_a, "jobs"_a, "ordered"_a)
+        .def("submit", [](BatchRun& batch, const py::list& jobs) {
                  std::vector<std::pair<std::size_t, Source>> sources;
                  sources.reserve(jobs.size());
                  for (const auto& job : jobs) {
@@ -99,12 +99,12 @@ PYBIND11_MODULE(_native, m) {
                                           make_source(fields[1].cast<std::string>(), fields[2],
                                                       fields[3].cast<std::string>(), fields[4].cast<std::string>()));
                  }
-                 pool.submit(std::move(sources));
+                 batch.submit(std::move(sources));
              },
              "jobs"_a, "Queues (index, kind, payload, name, title) tuples.")
-        .def("take", &Pool::take, "at_least"_a,
+        .def("take", &BatchRun::take, "at_least"_a,
              "Waits until at_least conversions are done (or all): a list of (index, result tuple).")
-        .def("close", &Pool::close, "Drops what has not started and ends the threads.");
+        .def("close", &BatchRun::close, "Drops what has not started and ends the threads.");
 
     py::class_<BlockStream>(m, "BlockStream", "One document's blocks, converted on a thread of its own.")
         .def(py::init([](const kq::convert::Options& options, const std::string& kind, const py::object& payload,

@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "codepage.h"
 #include "kq/convert.h"
-#include "library.h"
+#include "options.h"
 
 namespace kqtest {
 
@@ -16,15 +17,16 @@ inline const kq::convert::Converter& twconv_converter() {
 
 inline std::string convert_to_string(const std::string& bytes, twconv::Format format,
                                      int codepage = 437, bool standalone = false) {
-    twconv::Options o;
-    o.convert.format = format;
-    o.convert.codepage = codepage;
-    o.convert.standalone = standalone;
-    o.convert.commands = kq::convert::Commands::Keep;
+    kq::convert::Options o;
+    // As a batch converts a path "test.tw": a jsonl record's content alone.
+    o.format = format == twconv::Format::Jsonl ? o.jsonlContent : format;
+    o.codepage = codepage;
+    o.standalone = standalone;
+    o.commands = kq::convert::Commands::Keep;
+    o.title = "test.tw";
     std::string result;
     kq::convert::Result r = twconv_converter().convert(
-        kq::convert::Input::bytes(bytes.data(), bytes.size()), kq::convert::Output::buffer(result),
-        twconv::library_options(o, "test.tw"));
+        kq::convert::Input::bytes(bytes.data(), bytes.size()), kq::convert::Output::buffer(result), o);
     if (!r.ok()) throw std::runtime_error(r.error);
     return result;
 }

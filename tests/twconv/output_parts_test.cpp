@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "files.h"
-#include "library.h"
+#include "atomic_file.h"
+#include "writer.h"
 #include "output_names.h"
 #include "twconv_runner.h"
 
@@ -23,7 +23,7 @@ struct NameCase {
 class MirroredOutput : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(MirroredOutput, StaysInsideTheOutputFolder) {
-    EXPECT_EQ(twconv::mirrored_output("out", GetParam().input, ".txt"), GetParam().output);
+    EXPECT_EQ(kq::convert::detail::mirrored_output("out", GetParam().input, ".txt"), GetParam().output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,14 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AtomicFile, NothingAppearsUntilCommitted) {
     ScratchDir dir;
     {
-        twconv::AtomicFile f(dir / "out.txt");
+        kq::convert::detail::AtomicFile f(dir / "out.txt");
         ASSERT_EQ(write(f.fd(), "new", 3), 3);
         EXPECT_EQ(dir.files(), std::vector<std::string>{});
     }
     EXPECT_EQ(dir.files(), std::vector<std::string>{}); // dropped: nothing left
 
     dir.write("out.txt", "old");
-    twconv::AtomicFile f(dir / "out.txt");
+    kq::convert::detail::AtomicFile f(dir / "out.txt");
     ASSERT_EQ(write(f.fd(), "new", 3), 3);
     EXPECT_EQ(read_file(dir / "out.txt"), "old");
     f.commit();
@@ -55,9 +55,9 @@ TEST(AtomicFile, NothingAppearsUntilCommitted) {
 
 TEST(AtomicFile, MissingFolderIsAnOutputError) {
     try {
-        twconv::AtomicFile f("/nonexistent/dir/out.txt");
+        kq::convert::detail::AtomicFile f("/nonexistent/dir/out.txt");
         ADD_FAILURE() << "created";
-    } catch (const twconv::OutputError& e) {
+    } catch (const kq::convert::detail::OutputError& e) {
         EXPECT_STREQ(e.what(), "/nonexistent/dir/out.txt: cannot create: No such file or directory");
     }
 }

@@ -1,5 +1,5 @@
-// A pool of native threads converting many documents: Python submits
-// sources and takes back what is done, in whatever order it finished.
+// convert_all's native side: the library's Batch on native threads, fed by
+// Python with sources and read back by it, result by result.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -8,70 +8,72 @@
 #include <cstddef>
 #include <deque>
 #include <string>
-#include <exception>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "conversion.h"
+#include "kq/batch.h"
 #include "source.h"
 
 namespace kq_py {
 
-class Pool {
+class BatchRun {
 public:
-    Pool(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs);
-    ~Pool();
-    Pool(const Pool&) = delete;
-    Pool& operator=(const Pool&) = delete;
+    // Starts the batch's threads; they wait for sources.
+    BatchRun(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs, bool ordered);
+    ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
 
     // GIL held for both. Sources given together are queued under one lock
     // and wake the threads once.
     void submit(std::vector<std::pair<std::size_t, Source>> sources);
     // Waits, without the GIL, until at least `atLeast` conversions are done
     // or none is left to do; returns the finished ones as (index, result
-    // tuple), none when nothing was pending. Taking many at a time spares a
-    // wake-up of the calling thread per document.
+    // tuple), in input order when ordered, none when nothing was pending.
     pybind11::list take(std::size_t atLeast);
     // Drops what has not started, waits for what has (without the GIL) and
     // ends the threads. Later submits raise.
     void close();
 
 private:
-    struct Job {
-        std::size_t index;
-        Source source;
-    };
     struct Done {
         std::size_t index;
-        Source source; // released with the GIL held, after the conversion
         Converted converted;
-        std::exception_ptr failure; // anything the converter threw, raised in take()
     };
-    void work();
+    // The batch's source: what Python submitted, waited for until closed.
+    std::optional<kq::convert::BatchInput> next_input();
+    void emitted(kq::convert::BatchItem& item);
     // With mutex_ held: take() has what it waits for, or nothing more will come.
-    bool take_can_return() const { return done_.size() >= wanted_ || (queue_.empty() && running_ == 0); }
+    bool take_can_return() const { return done_.size() >= wanted_ || submitted_ == finished_; }
 
     // Larger buffers are freed, and more than a few per thread.
     static constexpr std::size_t kSpareCapacity = 1 << 20;
     static constexpr std::size_t kSparesPerThread = 8;
 
-    const kq::convert::Converter& converter_;
-    const kq::convert::Options options_;
+    const kq::convert::Format format_;
+    const std::size_t spareLimit_;
     std::mutex mutex_;
-    std::condition_variable jobReady_;
+    std::condition_variable inputReady_;
     std::condition_variable doneReady_;
-    std::deque<Job> queue_;
+    std::deque<kq::convert::BatchInput> queue_;
+    std::vector<std::size_t> indices_;   // Python's index of each input, in the batch's order
+    std::map<std::size_t, Source> held_; // released with the GIL held, once taken
     std::vector<Done> done_;
     // Output buffers handed back by take(), for the threads to reuse: a
     // buffer freed by the thread that did not allocate it costs more than
     // the conversion of a small document.
     std::vector<std::string> spare_;
-    std::size_t running_ = 0;
-    std::size_t wanted_ = 1; // done conversions the waiting take() wants
+    std::size_t submitted_ = 0;
+    std::size_t finished_ = 0;
+    std::size_t wanted_ = 1;             // done conversions the waiting take() wants
     bool closing_ = false;
-    std::vector<std::thread> threads_;
+    std::unique_ptr<kq::convert::BatchSource> source_;
+    kq::convert::Batch batch_;
+    bool running_ = true;
 };
 
 } // namespace kq_py

@@ -1,13 +1,14 @@
 #include "temp_names.h"
 
+#include "kq/batch.h"
+
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 
-namespace twconv {
+namespace kq::convert::detail {
 
 namespace {
 
@@ -22,23 +23,7 @@ struct Slot {
 constexpr int kSlots = 4096;
 Slot slots[kSlots];
 
-extern "C" void remove_temporaries(int sig) {
-    for (Slot& s : slots)
-        if (s.state.load(std::memory_order_acquire) == 2) ::unlinkat(s.dir, s.name, 0);
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-}
-
 } // namespace
-
-void install_signal_handlers() {
-    struct sigaction action {};
-    action.sa_handler = remove_temporaries;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
-}
 
 TempName::TempName(int dir, const std::string& name) {
     if (name.size() >= sizeof Slot::name) return;
@@ -61,4 +46,13 @@ void TempName::forget() {
     slot_ = -1;
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail
+
+namespace kq::convert {
+
+void remove_batch_temporaries() noexcept {
+    for (detail::Slot& s : detail::slots)
+        if (s.state.load(std::memory_order_acquire) == 2) ::unlinkat(s.dir, s.name, 0);
+}
+
+} // namespace kq::convert

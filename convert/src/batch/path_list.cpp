@@ -1,4 +1,4 @@
-#include "path_source.h"
+#include "path_list.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -9,11 +9,13 @@
 #include <cstring>
 #include <system_error>
 
-#include "messages.h"
+#include "kq/support/shown_text.h"
 
-namespace twconv {
+namespace kq::convert::detail {
 
-PathSource::PathSource(std::vector<std::string> paths, const std::string& list, bool nul)
+using kq::support::shown;
+
+PathListSource::PathListSource(std::vector<std::string> paths, const std::string& list, bool nul)
     : paths_(std::move(paths)), end_(nul ? '\0' : '\n') {
     if (list.empty()) return;
     listName_ = list == "-" ? "stdin" : shown(list);
@@ -23,7 +25,7 @@ PathSource::PathSource(std::vector<std::string> paths, const std::string& list, 
 }
 
 // Reads more of the list; false at its end.
-bool PathSource::fill() {
+bool PathListSource::fill() {
     if (listDone_) return false;
     for (;;) {
         ssize_t n = ::read(list_.get(), buffer_.data(), buffer_.size());
@@ -36,10 +38,9 @@ bool PathSource::fill() {
     }
 }
 
-std::optional<PathEntry> PathSource::next(const std::atomic<bool>& stop) {
+std::optional<BatchInput> PathListSource::next(const std::atomic<bool>& stop) {
     if (nextPath_ < paths_.size()) {
-        ++taken_;
-        return PathEntry{std::move(paths_[nextPath_++]), {}, false};
+        return BatchInput::from_path(std::move(paths_[nextPath_++]));
     }
     if (list_.get() < 0) return std::nullopt;
     // One entry: up to its end byte; empty entries are skipped. An entry
@@ -69,8 +70,7 @@ std::optional<PathEntry> PathSource::next(const std::atomic<bool>& stop) {
             path.append(begin, PATH_MAX - path.size());
             skipping_ = found == nullptr;
             if (found != nullptr) ++at_;
-            ++taken_;
-            PathEntry e{std::move(path), {}, true};
+            BatchInput e = BatchInput::from_path(std::move(path), true);
             e.error = shown(e.path) + ": a path in " + listName_ + " longer than PATH_MAX ("
                       + std::to_string(PATH_MAX) + " bytes)";
             return e;
@@ -80,8 +80,7 @@ std::optional<PathEntry> PathSource::next(const std::atomic<bool>& stop) {
         ++at_; // the end byte
         if (!path.empty()) break;
     }
-    ++taken_;
-    return PathEntry{std::move(path), {}, true};
+    return BatchInput::from_path(std::move(path), true);
 }
 
-} // namespace twconv
+} // namespace kq::convert::detail

@@ -1,0 +1,67 @@
+// An input emitted: its output file put in place (with fail-fast only now,
+// in order), its record or held output written, and the caller told.
+#include "batch_impl.h"
+#include "record.h"
+
+namespace kq::convert {
+
+using detail::BatchSlot;
+
+void Batch::Impl::emit(std::size_t index, BatchSlot& s) {
+    if (!s.failed() && in_folder() && s.file) {
+        try {
+            s.file->commit();
+        } catch (const detail::OutputError& e) {
+            s.fail(Status::OutputError, e.what());
+            s.outputPath.clear();
+        }
+    }
+    if (jsonl()) write_record(s);
+    else if (!s.failed() && dest) stream_held(s);
+
+    BatchItem item;
+    item.index = index;
+    item.input = &s.input;
+    item.result = std::move(s.result);
+    if (s.failed()) {
+        if (item.result.ok()) item.result.status = s.failure;
+        item.result.error = s.error;
+    }
+    item.outputPath = s.outputPath;
+    if (o.collect) item.content = &s.memory;
+    item.bytesReported = s.bytesRead;
+    if (item.result.ok()) ++summary.succeeded;
+    if (item.result.status == Status::OutputError) outputFailed = true;
+    if (emitted) emitted(item);
+}
+
+// The record is the library's; the batch's own failures (an entry that is
+// no input, an output it could not write) go into it as the library's
+// would. The whole record, or for a content that follows, its text up to
+// the content.
+std::string Batch::Impl::record_text(const BatchSlot& s) const {
+    Result result = s.result;
+    if (s.failed()) {
+        if (result.ok()) result.status = s.failure;
+        result.error = s.error;
+    }
+    if (in_folder()) return jsonl_record(s.input.path, result, std::string_view(s.outputPath));
+    if (!result.ok()) return jsonl_record(s.input.path, result);
+    return detail::record_head(s.input.path, result) + "\"content\":\"";
+}
+
+void Batch::Impl::write_record(BatchSlot& s) {
+    // With an output folder the commit, just now, may have failed.
+    if (in_folder()) s.record = record_text(s);
+    if (in_folder() || s.failed()) {
+        if (write_destination(s.record, &s)) flush_destination(&s);
+        return;
+    }
+    if (!write_destination(s.record, &s)) return;
+    // The record is closed even when its content could not all be read
+    // back, so that the line stays one JSON object.
+    write_held(s);
+    if (write_destination("\"}\n", &s)) flush_destination(&s);
+}
+
+} // namespace kq::convert

@@ -1,0 +1,31 @@
+// The output folder that no output leaves.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "atomic_file.h"
+
+namespace kq::convert::detail {
+
+// An output folder: each output is created below it by folders
+// opened one by one without following symbolic links, so none lands
+// outside, whatever links inside point to. DIR itself may be a link. DIR is
+// created with the first output.
+class OutputTree {
+public:
+    explicit OutputTree(std::string dir) : dir_(std::move(dir)) {}
+    // An output at `relative` (folders separated by '/') below DIR, named
+    // `shownPath` in messages. Throws OutputError.
+    std::unique_ptr<AtomicFile> create(const std::string& relative, const std::string& shownPath);
+
+private:
+    int root();
+
+    std::string dir_;
+    std::mutex mutex_;
+    Fd root_;
+};
+
+} // namespace kq::convert::detail

@@ -1,0 +1,124 @@
+#include "batch_run.h"
+
+#include "interruptible_wait.h"
+
+#include <stdexcept>
+
+namespace py = pybind11;
+
+namespace kq_py {
+
+namespace {
+
+kq::convert::BatchOptions collecting(kq::convert::Options options, unsigned jobs, bool ordered) {
+    if (jobs == 0) throw py::value_error("jobs must be at least 1");
+    kq::convert::BatchOptions batch;
+    batch.convert = std::move(options);
+    batch.jobs = jobs;
+    batch.ordered = ordered;
+    batch.collect = true;
+    return batch;
+}
+
+} // namespace
+
+BatchRun::BatchRun(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs,
+                   bool ordered)
+    : format_(options.format), spareLimit_(kSparesPerThread * jobs),
+      source_(kq::convert::callback_source([this] { return next_input(); })),
+      batch_(collecting(std::move(options), jobs, ordered)) {
+    batch_.start(converter, *source_, [this](kq::convert::BatchItem& item) { emitted(item); });
+}
+
+BatchRun::~BatchRun() { close(); }
+
+void BatchRun::submit(std::vector<std::pair<std::size_t, Source>> sources) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closing_) throw std::logic_error("the batch is closed");
+        for (auto& [index, source] : sources) {
+            kq::convert::BatchInput input;
+            input.input = source.input();
+            input.title = source.title();
+            queue_.push_back(std::move(input));
+            indices_.push_back(index);
+            held_.emplace(index, std::move(source));
+            ++submitted_;
+        }
+    }
+    if (sources.size() == 1) inputReady_.notify_one();
+    else inputReady_.notify_all();
+}
+
+// On the batch's threads, one at a time.
+std::optional<kq::convert::BatchInput> BatchRun::next_input() {
+    std::unique_lock lock(mutex_);
+    inputReady_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+    if (closing_) return std::nullopt;
+    kq::convert::BatchInput input = std::move(queue_.front());
+    queue_.pop_front();
+    return input;
+}
+
+// On the batch's threads, one at a time, in input order when ordered.
+void BatchRun::emitted(kq::convert::BatchItem& item) {
+    Done done{0, {}};
+    done.converted.result = std::move(item.result);
+    done.converted.content = std::move(*item.content);
+    done.converted.metadataJson = kq::convert::metadata_json(done.converted.result.metadata);
+    std::lock_guard lock(mutex_);
+    if (!spare_.empty()) {
+        *item.content = std::move(spare_.back()); // the slot converts its next input into it
+        spare_.pop_back();
+    }
+    done.index = indices_[item.index];
+    done_.push_back(std::move(done));
+    ++finished_;
+    if (take_can_return()) doneReady_.notify_one();
+}
+
+py::list BatchRun::take(std::size_t atLeast) {
+    {
+        std::lock_guard lock(mutex_);
+        wanted_ = std::max<std::size_t>(atLeast, 1);
+    }
+    // Stays true once true: done_ only grows until taken here, and only
+    // this thread submits.
+    wait_interruptibly(mutex_, doneReady_, [this] { return take_can_return(); });
+    std::vector<Done> finished;
+    {
+        std::lock_guard lock(mutex_);
+        finished.swap(done_);
+    }
+    py::list taken;
+    for (auto& one : finished) taken.append(py::make_tuple(one.index, to_python(one.converted, format_)));
+    // The sources are released here, with the GIL held.
+    std::lock_guard lock(mutex_);
+    for (auto& one : finished) {
+        held_.erase(one.index);
+        if (one.converted.content.capacity() <= kSpareCapacity && spare_.size() < spareLimit_)
+            spare_.push_back(std::move(one.converted.content));
+    }
+    return taken;
+}
+
+void BatchRun::close() {
+    if (!running_) return;
+    running_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        queue_.clear();
+    }
+    inputReady_.notify_all();
+    batch_.stop();
+    {
+        py::gil_scoped_release unlocked;
+        batch_.wait();
+    }
+    std::lock_guard lock(mutex_);
+    done_.clear();
+    held_.clear();
+}
+
+} // namespace kq_py
