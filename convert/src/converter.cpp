@@ -159,14 +159,17 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         limits.maxChars = options.maxChars;
         if (options.timeout.count() > 0) limits.deadline = start + options.timeout;
         limits.progress = options.progress;
-        const uint64_t before = out.chars();
+        // A binary format's output is counted in bytes.
+        const bool binary = !format_info(options.format).utf8;
+        auto written = [&out, binary] { return binary ? out.position() : out.chars(); };
+        const uint64_t before = written();
         try {
             detail::convert(module, *in.file, name, out, settings, limits, result.metadata);
         } catch (...) {
-            result.charsOut = out.chars() - before;
+            result.charsOut = written() - before;
             throw;
         }
-        result.charsOut = out.chars() - before;
+        result.charsOut = written() - before;
     } catch (const detail::InputFailure& e) {
         return failed(e.status(), e.what());
     } catch (const detail::OutputError& e) {
