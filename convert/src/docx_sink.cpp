@@ -341,8 +341,8 @@ private:
     void layout_tabs_seen(const std::vector<SoTabStop>& stops) {
         if (decimalSeen_) return;
         for (const SoTabStop& t : stops)
-            if (t.kind == 4 && (t.alignChar == ',' || t.alignChar == '.')) {
-                decimalChar_ = char(t.alignChar);
+            if (t.kind == 4) {
+                decimalChar_ = t.alignChar == ',' ? ',' : '.';
                 decimalSeen_ = true;
                 return;
             }
