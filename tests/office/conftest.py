@@ -6,6 +6,7 @@ import pytest
 
 BIN = os.environ.get("KQ_TW_BIN_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
 SOURCE = os.environ.get("KQ_TW_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+BIN = os.path.abspath(BIN)
 TWCONV = os.path.join(BIN, "twconv")
 TWGEN = os.path.join(BIN, "twgen")
 SAMPLES = sorted(os.path.join(SOURCE, "samples", n) for n in os.listdir(os.path.join(SOURCE, "samples"))

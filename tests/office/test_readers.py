@@ -5,6 +5,7 @@ runs that twconv's json blocks have; every package passes the zip
 integrity test, every XML part of it parses, and the same document gives
 the same bytes twice."""
 
+import json
 import os
 import sys
 from xml.dom import minidom
@@ -77,3 +78,18 @@ def test_every_part_of_generated_packages_parses_and_the_bytes_repeat(work, fmt)
                     minidom.parseString(data)
                 except Exception as e:  # the parser's own message says where
                     raise AssertionError("%s as %s: %s does not parse: %s" % (doc, fmt, name, e))
+
+
+@pytest.mark.parametrize("fmt", sorted(READERS))
+def test_kept_command_lines_are_paragraphs_of_their_own(work, fmt):
+    # With --commands keep each command line is one more paragraph with its
+    # text; the others, and the headers and footers, are as without.
+    for doc in SAMPLES + generated(work, len(MIXES)):
+        expected = office_view.json_view(twconv("-t", "json", doc).decode(), one_decimal=fmt == "docx")
+        kept = READERS[fmt](converted(work, doc, fmt, "--commands", "keep"))
+        commands = [p for p in kept["body"] if "".join(t for t, _, _ in p["runs"]).lstrip(" ").startswith("..")]
+        blocks = [b for b in json.loads(twconv("-t", "json", doc))["blocks"] if b["type"] == "command"]
+        assert len(commands) == len(blocks), doc
+        rest = [p for p in kept["body"] if p not in commands]
+        assert [p["runs"] for p in rest] == [p["runs"] for p in expected["body"]], doc
+        assert kept["headers"] == expected["headers"], doc
