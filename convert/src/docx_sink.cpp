@@ -224,20 +224,31 @@ private:
         out += runVertical_[run.attributes];
         out += "</w:rPr>";
     }
-    void run_end(std::string& out) override { out += "</w:r>"; }
+    void run_end(std::string& out) override {
+        end_text(out);
+        out += "</w:r>";
+    }
+    // A w:t stays open across the pieces of a run's text (a paragraph too
+    // long to be held comes a character at a time) until a tab or the run's
+    // end.
     void run_text(std::string& out, std::string_view utf8) override {
         for (;;) {
             const std::size_t tab = utf8.find('\t');
             const std::string_view piece = utf8.substr(0, tab);
             if (!piece.empty()) {
-                out += "<w:t xml:space=\"preserve\">";
+                if (!textOpen_) out += "<w:t xml:space=\"preserve\">";
+                textOpen_ = true;
                 append_xml_escaped(out, piece);
-                out += "</w:t>";
             }
             if (tab == std::string_view::npos) return;
+            end_text(out);
             out += "<w:tab/>";
             utf8.remove_prefix(tab + 1);
         }
+    }
+    void end_text(std::string& out) {
+        if (textOpen_) out += "</w:t>";
+        textOpen_ = false;
     }
 
     static bool same_tabs(const std::vector<SoTabStop>& a, const std::vector<SoTabStop>& b) {
@@ -355,6 +366,7 @@ private:
     const std::vector<std::string> runProperties_ = run_properties(false);
     const std::vector<std::string> runVertical_ = run_properties(true);
     uint16_t paragraphSize_ = 0; // the style's type size
+    bool textOpen_ = false;      // a w:t of the open run
     std::vector<Part> headerParts_;
     // The package carries one decimal character: the first decimal stop's.
     char decimalChar_ = '.';

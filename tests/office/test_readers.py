@@ -93,3 +93,33 @@ def test_kept_command_lines_are_paragraphs_of_their_own(work, fmt):
         rest = [p for p in kept["body"] if p not in commands]
         assert [p["runs"] for p in rest] == [p["runs"] for p in expected["body"]], doc
         assert kept["headers"] == expected["headers"], doc
+
+
+def long_paragraphs(work):
+    """Markup characters, spaces, tabs and attribute toggles everywhere, and
+    paragraphs (a header line among them) longer than the model holds at
+    once, which reach the renderer as they come."""
+    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "property"))
+    import random
+    import markup_docs
+    rng = random.Random(7)
+    long_line = b"".join(markup_docs.line_bytes(rng) + b" " for _ in range(3000))
+    doc = markup_docs.document(3)
+    # A header line is kept up to 256 KiB of XML: this one, without
+    # toggles, passes the model's 64 KiB and fits.
+    header = b"".join(b"word%d  " % i for i in range(10000))
+    body = b"..HEAD1OR\r\n" + header + b"\x14\r\n" + long_line + b"\x14\r\n"
+    path = work / "long.tw"
+    path.write_bytes(doc.replace(b"..LAYOUT001\r\n", b"..LAYOUT001\r\n" + body, 1))
+    docs = [str(path)]
+    for seed in range(1, 6):
+        p = work / ("markup-%d.tw" % seed)
+        p.write_bytes(markup_docs.document(seed))
+        docs.append(str(p))
+    return docs
+
+
+@pytest.mark.parametrize("fmt", sorted(READERS))
+def test_markup_spaces_and_long_paragraphs_read_back(work, fmt):
+    for doc in long_paragraphs(work):
+        check_document(work, doc, fmt)
