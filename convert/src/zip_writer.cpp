@@ -14,6 +14,9 @@ constexpr uint16_t kDosTime = 0;                // 00:00:00
 constexpr uint16_t kDosDate = (0 << 9) | (1 << 5) | 1; // 1980-01-01
 constexpr uint64_t kZip32Max = std::numeric_limits<uint32_t>::max();
 constexpr std::size_t kDeflateChunk = 64 * 1024;
+// The fastest level: markup deflates well at any level, and the default
+// would take several times the conversion's own time.
+constexpr int kLevel = Z_BEST_SPEED;
 
 void le16(std::string& s, uint32_t v) {
     s += char(v & 0xFF);
@@ -81,7 +84,7 @@ void ZipWriter::begin(std::string_view name) {
     if (position_ >= kZip32Max) too_large();
     stream_ = z_stream{};
     // Raw deflate (negative window bits): the zip header is ours.
-    if (deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw OutputError(out_.name() + ": cannot start deflating");
     open_ = true;
     Entry e{std::string(name), 0, 0, 0, position_, kDeflated, uint16_t(kDescriptorFollows | kUtf8Names)};
