@@ -136,9 +136,13 @@ private:
             p += text_align(alignment);
             p += '"';
         }
-        if (!b || l.left != b->left) length(p, "fo:margin-left", l.left);
-        if (!b || l.right != b->right) length(p, "fo:margin-right", l.right);
-        if (!b || l.firstLine != b->firstLine) length(p, "fo:text-indent", l.firstLine);
+        // The three indents together: a word processor takes them as one
+        // property, and one of them alone would reset the others.
+        if (!b || l.left != b->left || l.right != b->right || l.firstLine != b->firstLine) {
+            length(p, "fo:margin-left", l.left);
+            length(p, "fo:margin-right", l.right);
+            length(p, "fo:text-indent", l.firstLine);
+        }
         if (!b || l.spacing != b->spacing) {
             if (l.spacing == 0) p += " fo:line-height=\"100%\"";
             else length(p, "fo:line-height", l.spacing);
@@ -269,9 +273,14 @@ private:
         for (const bool footer : {false, true}) {
             if (!has_header(footer)) continue;
             const std::string word = footer ? "footer" : "header";
-            s += "<style:" + word + ">" + header_text(footer, Pages::Odd) + "</style:" + word + ">";
-            if (pages_differ())
-                s += "<style:" + word + "-left>" + header_text(footer, Pages::Even) + "</style:" + word + "-left>";
+            // One without lines holds a bare paragraph: an empty or hidden
+            // one would show the other pages' lines.
+            auto part = [&](const std::string& element, Pages pages) {
+                const std::string lines = header_text(footer, pages);
+                s += "<" + element + ">" + (lines.empty() ? "<text:p/>" : lines) + "</" + element + ">";
+            };
+            part("style:" + word, Pages::Odd);
+            if (pages_differ()) part("style:" + word + "-left", Pages::Even);
         }
         return s + "</style:master-page></office:master-styles></office:document-styles>";
     }

@@ -363,7 +363,11 @@ def odt_view(path):
             local = part.qname[1]
             footer = local.startswith("footer")
             pages = "even" if local.endswith("-left") else "odd"
-            headers[(footer, pages)] = [odt_paragraph(p, styles) for p in elements(part)]
+            lines = elements(part)
+            # A part without lines holds one bare paragraph.
+            if len(lines) == 1 and not lines[0].attributes and not lines[0].childNodes:
+                lines = []
+            headers[(footer, pages)] = [odt_paragraph(p, styles) for p in lines]
     return {"body": body, "headers": headers}
 
 
