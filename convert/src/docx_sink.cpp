@@ -298,7 +298,7 @@ private:
         s += "<w:defaultTabStop w:val=\"720\"/>";
         s += "<w:decimalSymbol w:val=\"";
         s += decimalChar_;
-        s += "\"/><w:listSeparator w:val=\";\"/>";
+        s += "\"/>";
         return s + "</w:settings>";
     }
 
