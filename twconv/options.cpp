@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -156,6 +157,11 @@ bool consistent(const RawValues& raw, const Options& o) {
         return usage_error("-0 applies to --files-from only");
     if (!o.outputDir.empty() && !o.output.empty() && (f != Format::Jsonl || o.metadataOnly))
         return usage_error("-o and --output-dir together need -t jsonl (the records go to -o)");
+    // A package's bytes would only garble a terminal.
+    const kq::convert::FormatInfo& written = kq::convert::format_info(f);
+    if (!written.utf8 && !o.metadataOnly && o.output.empty() && o.outputDir.empty() && ::isatty(STDOUT_FILENO) == 1)
+        return usage_error(std::string("-t ") + written.name +
+                           " writes a binary file: give -o FILE or --output-dir DIR, or redirect standard output");
     return true;
 }
 
@@ -207,8 +213,8 @@ const char* output_extension(const Options& options) {
 ParseResult parse_options(int argc, char** argv) {
     Options o;
     RawValues raw;
-    CLI::App app{"Converts TotalWord documents to text, HTML, JSON, Markdown or a raw trace of\n"
-                 "the filter module's output calls.",
+    CLI::App app{"Converts TotalWord documents to text, HTML, JSON, Markdown, word-processor\n"
+                 "documents (DOCX, ODT) or a raw trace of the filter module's output calls.",
                  "twconv"};
     app.footer(footer());
     app.set_version_flag("--version", "twconv " TWCONV_VERSION);
@@ -223,7 +229,7 @@ ParseResult parse_options(int argc, char** argv) {
     app.add_option("--codepage", raw.codepage, "Code page of bytes 0x80-0xFF: " + codepage_choices())
         ->option_text("N");
     app.add_option("--commands", raw.commands,
-                   "Command lines (..PAGE, ..HEAD1, ...) in text, html, markdown: drop (default) or keep")
+                   "Command lines (..PAGE, ..HEAD1, ...) in text, html, markdown, docx, odt: drop (default) or keep")
         ->option_text("drop|keep");
     app.add_flag("--no-tables", raw.noTables, "With -t html or markdown: tab-stop tables stay paragraphs");
     app.add_option("--content", raw.content, "With -t jsonl: the content as " + content_alternatives(true))

@@ -29,14 +29,6 @@ std::string version_number(const std::string& marker) {
 // A record's content kept in memory up to this, beyond it in a temporary file.
 constexpr uint64_t kKeptContentMemory = 1024 * 1024;
 
-[[noreturn]] void kept_content_failed(const kq::support::SpillFailure& f) {
-    using Step = kq::support::SpillFailure::Step;
-    const std::string what = f.step == Step::Create ? "cannot create in " + f.folder
-                           : f.step == Step::Write  ? "cannot write"
-                                                    : "cannot read back";
-    throw detail::OutputError("a temporary file: " + what + ": " + std::strerror(f.error));
-}
-
 std::chrono::milliseconds elapsed_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }
@@ -114,7 +106,7 @@ Result Converter::convert(const Input& input, const Output& output, const Option
     try {
         detail::Writer keeper(
             [&](std::string_view chunk) {
-                if (!kept.append(chunk)) kept_content_failed(kept.failure());
+                if (!kept.append(chunk)) detail::spill_failed(kept.failure());
                 return true;
             },
             "the record's content");
@@ -128,7 +120,7 @@ Result Converter::convert(const Input& input, const Output& output, const Option
                 kq::support::append_json_escaped(escaped, chunk);
                 out->write(escaped);
             });
-            if (!whole) kept_content_failed(kept.failure());
+            if (!whole) detail::spill_failed(kept.failure());
             out->write("\"}\n");
         } else {
             out->write(jsonl_record(record_path(input), result));
@@ -172,14 +164,17 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         limits.maxChars = options.maxChars;
         if (options.timeout.count() > 0) limits.deadline = start + options.timeout;
         limits.progress = options.progress;
-        const uint64_t before = out.chars();
+        // A binary format's output is counted in bytes.
+        const bool binary = !format_info(options.format).utf8;
+        auto written = [&out, binary] { return binary ? out.position() : out.chars(); };
+        const uint64_t before = written();
         try {
             detail::convert(module, *in.file, name, out, settings, limits, result.metadata);
         } catch (...) {
-            result.charsOut = out.chars() - before;
+            result.charsOut = written() - before;
             throw;
         }
-        result.charsOut = out.chars() - before;
+        result.charsOut = written() - before;
     } catch (const detail::InputFailure& e) {
         return failed(e.status(), e.what());
     } catch (const detail::OutputError& e) {

@@ -38,9 +38,17 @@ std::unique_ptr<DocumentSink> raw(Writer& out, PipelineSettings& p, const SinkSe
     return make_raw_sink(out, p);
 }
 
+std::unique_ptr<DocumentSink> docx(Writer& out, PipelineSettings& p, const SinkSettings& s) {
+    return make_docx_sink(out, p, s.commands);
+}
+
+std::unique_ptr<DocumentSink> odt(Writer& out, PipelineSettings& p, const SinkSettings& s) {
+    return make_odt_sink(out, p, s.commands);
+}
+
 // In the order of Format. The columns after the media type: offered, UTF-8,
 // then the options that apply: standalone, commands, tables, jsonl content.
-constexpr std::array<FormatRow, 7> kRows{{
+constexpr std::array<FormatRow, 9> kRows{{
     {{Format::Text, "text", nullptr,
       "paragraphs and breaks as lines, tabs as tab characters, a page as a form feed", ".txt",
       "text/plain", true, true, false, true, false, true},
@@ -73,6 +81,17 @@ constexpr std::array<FormatRow, 7> kRows{{
       "the json format's blocks one a line, then a last line with the metadata", ".json", nullptr,
       false, true, false, true, false, false},
      blocks},
+    {{Format::Docx, "docx", nullptr,
+      "a word-processor document (WordprocessingML): paragraphs with alignment, indents, line spacing, "
+      "tab stops and type sizes, a named style a layout, runs with their attributes, page breaks, "
+      "headers and footers",
+      ".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", true, false, false,
+      true, false, false},
+     docx},
+    {{Format::Odt, "odt", nullptr,
+      "a word-processor document (OpenDocument Text), with what docx carries", ".odt",
+      "application/vnd.oasis.opendocument.text", true, false, false, true, false, false},
+     odt},
 }};
 
 constexpr bool rows_in_format_order() {

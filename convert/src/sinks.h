@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "kq/convert.h"
+
 #include "pipeline.h"
 #include "writer.h"
 
@@ -18,5 +20,8 @@ std::unique_ptr<DocumentSink> make_json_sink(Writer& out, const PipelineSettings
                                              bool blockLines);
 // Every output call as the module made it (the pipeline only counts).
 std::unique_ptr<DocumentSink> make_raw_sink(Writer& out, const PipelineSettings& settings);
+// Word-processor packages; `commands` Keep: command lines kept as paragraphs.
+std::unique_ptr<DocumentSink> make_docx_sink(Writer& out, const PipelineSettings& settings, Commands commands);
+std::unique_ptr<DocumentSink> make_odt_sink(Writer& out, const PipelineSettings& settings, Commands commands);
 
 } // namespace kq::convert::detail

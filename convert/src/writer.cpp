@@ -11,6 +11,14 @@
 
 namespace kq::convert::detail {
 
+void spill_failed(const kq::support::SpillFailure& f) {
+    using Step = kq::support::SpillFailure::Step;
+    const std::string what = f.step == Step::Create ? "cannot create in " + f.folder
+                           : f.step == Step::Write  ? "cannot write"
+                                                    : "cannot read back";
+    throw OutputError("a temporary file: " + what + ": " + std::strerror(f.error));
+}
+
 using kq::support::ByteBlock;
 using kq::support::kBlockBytes;
 using kq::support::load_block;

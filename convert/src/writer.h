@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "kq/cached_block.h"
+#include "kq/support/spill_buffer.h"
 
 namespace kq::convert::detail {
 
@@ -19,6 +20,9 @@ class OutputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A spill buffer's temporary file failed: the output error that says so.
+[[noreturn]] void spill_failed(const kq::support::SpillFailure& failure);
 
 class Writer {
 public:

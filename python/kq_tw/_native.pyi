@@ -1,8 +1,8 @@
 # The compiled layer under kq_tw (kq_tw/_native.*.so). Use kq_tw itself.
-from typing import List, Optional, Tuple
+from typing import List, Optional, Tuple, Union
 
 # (status, error, bytes_in, chars_out, metadata_json, content)
-NativeResult = Tuple[str, Optional[str], int, int, str, Optional[str]]
+NativeResult = Tuple[str, Optional[str], int, int, str, Optional[Union[str, bytes]]]
 
 class ModuleError(RuntimeError): ...
 

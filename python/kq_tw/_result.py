@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 import json
-from typing import Any, Dict, Optional, Tuple
+from typing import Any, Dict, Optional, Tuple, Union
 
 
 class InputError(OSError):
@@ -31,7 +31,7 @@ class InputError(OSError):
 class Result:
     """One converted document.
 
-    ``content`` is the output (a str; None when the conversion failed, but
+    ``content`` is the output (a str; bytes for docx and odt; None when the conversion failed, but
     for jsonl, whose record says what failed), ``metadata`` the document's
     metadata as a dict, ``bytes_in`` the bytes read, ``chars_out`` the
     characters written, ``path`` the source's path (None for bytes),
@@ -42,7 +42,7 @@ class Result:
                  "_metadata_json", "_metadata")
 
     def __init__(self, format: str, status: str, error: Optional[str], bytes_in: int, chars_out: int,
-                 metadata_json: str, content: Optional[str], path: Optional[str]) -> None:
+                 metadata_json: str, content: Optional[Union[str, bytes]], path: Optional[str]) -> None:
         self.format = format
         self.status = status
         self.error = error

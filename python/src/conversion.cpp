@@ -45,7 +45,12 @@ py::tuple to_python(const Converted& converted, kq::convert::Format format) {
     const auto& result = converted.result;
     py::object error = result.ok() ? py::object(py::none()) : decode(result.error);
     const bool hasContent = result.ok() || (format == kq::convert::Format::Jsonl && !converted.content.empty());
-    py::object content = hasContent ? decode(converted.content) : py::object(py::none());
+    // A binary format's content (docx, odt) is bytes: decoding it would
+    // damage the package.
+    const bool text = kq::convert::format_info(format).utf8;
+    py::object content = !hasContent ? py::object(py::none())
+                         : text      ? decode(converted.content)
+                                     : py::object(py::bytes(converted.content));
     return py::make_tuple(kq::convert::status_name(result.status), std::move(error), result.bytesIn,
                           result.charsOut, decode(converted.metadataJson), std::move(content));
 }

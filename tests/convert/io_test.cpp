@@ -194,7 +194,9 @@ TEST(Output, CharactersOutAreTheOutputsUtf8Characters) {
         Result r;
         const std::string out = convert_bytes(doc, o, &r);
         ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_EQ(r.charsOut, utf8_characters(out)) << format_name(format);
+        // A binary package is counted in bytes.
+        const bool binary = !format_info(format).utf8;
+        EXPECT_EQ(r.charsOut, binary ? out.size() : utf8_characters(out)) << format_name(format);
     }
 }
 

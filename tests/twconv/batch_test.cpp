@@ -77,6 +77,8 @@ TEST_P(JobCount, OneWorkerAndEightGiveTheSameOutputInInputOrder) {
 
     // Input order: the output of each document is where its input stands.
     if (GetParam() == std::string("raw")) return; // raw shows no text to look for
+    // Nor do the deflated packages.
+    if (!kq::convert::format_info(*kq::convert::parse_format(GetParam())).utf8) return;
     std::size_t last = 0;
     for (int i = 0; i < 40; ++i) {
         std::size_t at = position_of_document(one.out, i);

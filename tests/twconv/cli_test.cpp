@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmptyCodePage", {"--codepage", "", "a.tw"}, "--codepage must be 437, 850 or 1252, not ''\n"},
         UsageCase{"EmptyCodePageAfterEquals", {"--codepage=", "a.tw"}, "--codepage must be 437, 850 or 1252, not ''\n"},
         UsageCase{"EmptyFormat", {"--format=", "a.tw"}, "not ''\n"},
-        UsageCase{"FormatXml", {"-t", "xml", "a.tw"}, "-t/--format must be text, html, json, jsonl, markdown (md) or raw, not 'xml'\n"},
+        UsageCase{"FormatXml", {"-t", "xml", "a.tw"}, "-t/--format must be text, html, json, jsonl, markdown (md), raw, docx or odt, not 'xml'\n"},
         UsageCase{"FormatNumber", {"-t", "1", "a.tw"}, "-t/--format must be text"},
         UsageCase{"EmptyOutput", {"-o", "", "a.tw"}, "-o/--output needs a path, not ''"},
         UsageCase{"EmptyOutputAfterEquals", {"--output=", "a.tw"}, "-o/--output needs a path, not ''"},

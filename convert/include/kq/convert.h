@@ -26,8 +26,9 @@ namespace kq::convert {
 // content, metadata) on one line, as twconv writes them in batches. Blocks
 // is the json format's blocks one a line, with no enclosing object and a
 // last line {"type":"metadata",...}: for consumers that stream a document
-// block by block.
-enum class Format { Text, Html, Json, Jsonl, Markdown, Raw, Blocks };
+// block by block. Docx and Odt are word-processor packages (zip files, not
+// text: FormatInfo::utf8 is false).
+enum class Format { Text, Html, Json, Jsonl, Markdown, Raw, Blocks, Docx, Odt };
 
 // How text, html and markdown treat the format's command lines (lines
 // beginning with two dots): left out, or kept as text. Json always carries
@@ -48,7 +49,7 @@ struct FormatInfo {
     const char* mediaType;   // as twserve serves it; nullptr: not served
     bool offered;            // given by name to users (twconv, Python); false: blocks,
                              // the stream kq_tw.blocks() reads
-    bool utf8;               // UTF-8 text (served with its charset)
+    bool utf8;               // UTF-8 text (served with its charset); false: binary
     // The options that apply: standalone (and title); Commands::Keep (json
     // keeps its command blocks, but its metadata counts the text as kept);
     // tables (Options::tables false; for jsonl, its content's column); and
@@ -60,7 +61,7 @@ std::span<const FormatInfo> formats();
 const FormatInfo& format_info(Format format);
 
 // A format by its name or alias, exactly as spelt ("text", "html", "json",
-// "jsonl", "markdown" or "md", "raw", "blocks"); nullopt for any other name.
+// "jsonl", "markdown" or "md", "raw", "blocks", "docx", "odt"); nullopt for any other name.
 std::optional<Format> parse_format(std::string_view name);
 const char* format_name(Format format);
 
@@ -85,7 +86,7 @@ struct Options {
     // Limits. maxBytes: the most input bytes to take (a larger input fails
     // with Status::InputTooLarge; kFormatMaxBytes and more: the format's own
     // limit; 0 is refused). maxChars: the output stops at the first break once this many
-    // characters are written, 0 for no limit. timeout: the conversion stops
+    // characters are written (docx, odt: of the document part's XML), 0 for no limit. timeout: the conversion stops
     // at the first break past it, zero for none. A cut conversion succeeds,
     // its output ends as a whole one does, and its metadata says why it
     // ended.
@@ -200,7 +201,7 @@ struct Result {
     Status status = Status::Ok;
     std::string error;                // one line naming the input or output; empty when Ok
     uint64_t bytesIn = 0;
-    uint64_t charsOut = 0;            // Unicode characters written (jsonl: of the content)
+    uint64_t charsOut = 0;            // Unicode characters written (jsonl: of the content; docx, odt: bytes)
     std::chrono::milliseconds elapsed{0}; // the conversion's time
     Metadata metadata;
     bool ok() const noexcept { return status == Status::Ok; }
