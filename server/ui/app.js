@@ -118,6 +118,7 @@ async function convert(doc, key) {
     progress(doc, 0);
     const answer = await request('POST', url, form, 'arraybuffer', (part) => progress(doc, part));
     if (answer.status === 401) {
+      showState(doc, 'waiting for a token');
       await askToken(errorText(answer));
       continue;
     }
@@ -135,12 +136,16 @@ async function convert(doc, key) {
 
 function progress(doc, part) {
   doc.progress = part;
-  doc.stateText.textContent = part < 1 ? 'sending ' + Math.round(part * 100) + '%' : 'converting';
+  showState(doc, part < 1 ? 'sending ' + Math.round(part * 100) + '%' : 'converting');
   if (state.shown === doc) {
     $('progress').hidden = false;
     $('progress').value = part;
-    setText($('result-state'), doc.stateText.textContent);
   }
+}
+
+function showState(doc, text) {
+  doc.stateText.textContent = text;
+  if (state.shown === doc) setText($('result-state'), text);
 }
 
 // Conversions run one after the other.
