@@ -22,7 +22,9 @@ for (const name of ['twserve', 'samples', 'modules', 'work']) {
     console.error(`page_test: --${name} is needed`);
     process.exit(2);
   }
+  args[name] = path.resolve(args[name]);
 }
+if (args.screenshots) args.screenshots = path.resolve(args.screenshots);
 const CHROMIUM = process.env.KQ_CHROMIUM || '/usr/bin/chromium';
 const MAX_BYTES = 3000; // letter.tw in a form fits, report.tw does not
 
@@ -119,7 +121,7 @@ async function shownText(page, selector) {
 async function screenshot(page, name) {
   if (!args.screenshots) return;
   fs.mkdirSync(args.screenshots, {recursive: true});
-  await page.screenshot({path: path.join(args.screenshots, name + '.png')});
+  await page.screenshot({path: path.join(args.screenshots, name + '.png'), fullPage: true});
 }
 
 async function waitForFile(file) {
