@@ -31,6 +31,7 @@ function loadApi() {
     fillSelect($('format'), state.formats.map((f) => [f.name, f.label]), 'html');
     const codepage = parameters.codepage.schema;
     fillSelect($('codepage'), codepage.enum.map((c) => [c, c]), codepage.default);
+    $('files').disabled = false;
   });
 }
 
@@ -170,6 +171,7 @@ function enqueue(doc, key) {
 }
 
 function addFiles(files) {
+  if (state.formats.length === 0) return; // the format list has not come yet
   const key = chosenKey();
   let first = null;
   for (const file of files) {
