@@ -186,6 +186,23 @@ async function plainServer(browser, work) {
           (await page.$eval('#result-name', (h) => h.textContent)) === path.basename(odd),
           'a file name that looks like markup is shown as text');
 
+    // Two documents dropped at once: both listed and converted, the first shown.
+    const tables = path.join(args.samples, 'tables.tw');
+    await page.evaluate((files) => {
+      const transfer = new DataTransfer();
+      for (const [name, bytes] of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      document.querySelector('#drop').dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+    }, [['dropped letter.tw', [...fs.readFileSync(letter)]], ['dropped tables.tw', [...fs.readFileSync(tables)]]]);
+    await page.waitForFunction(() => Array.from(document.querySelectorAll('#documents .state'))
+      .slice(-2).every((s) => s.textContent === 'converted to JSON'));
+    const listed = await page.$$eval('#documents .name', (names) => names.map((n) => n.textContent));
+    const tablesJson = (await serverAnswer(server.base, tables, 'format=json')).bytes.toString('utf8');
+    await page.click('#documents li:last-child button');
+    await page.waitForFunction(() => document.querySelector('#result-name').textContent === 'dropped tables.tw');
+    check(listed.slice(-2).join('|') === 'dropped letter.tw|dropped tables.tw' &&
+          await shownText(page, '#text-view') === tablesJson,
+          'two documents dropped at once are both converted, each shown when chosen');
+
     // The server's error, in its own words.
     const report = path.join(args.samples, 'report.tw');
     const refusal = await serverAnswer(server.base, report, 'format=json');
