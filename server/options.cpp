@@ -126,6 +126,7 @@ std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode)
         ->capture_default_str();
     app.add_option("--grace", grace, "seconds to finish in-flight requests on SIGTERM or SIGINT")
         ->capture_default_str();
+    app.add_flag("--no-ui{false}", o.ui, "no web page at / (then / is a 404)");
     app.add_option("--module", o.module, "the filter module (default: libkq_tw.so beside libkq_host.so)");
     try {
         app.parse(argc, argv);

@@ -29,6 +29,7 @@ struct ServerOptions {
     uint64_t spoolAbove = uint64_t{1} << 20;       // bodies larger go to a temporary file
     std::chrono::milliseconds grace{30'000};       // to finish in-flight requests on a signal
     std::string module;                            // empty: beside libkq_host.so
+    bool ui = true;                                // the web page at /
 };
 
 // Exit codes of twserve.

@@ -19,6 +19,7 @@
 #include "kq/support/option_values.h"
 #include "kq/support/shown_text.h"
 #include "spool_check.h"
+#include "static_files.h"
 #include "token.h"
 
 namespace twserve {
@@ -332,6 +333,18 @@ int Service::first_call(MHD_Connection* connection, Request& r, const char* url,
         if (draining_) return reply_error(connection, r, 503, "the server is stopping", {{"Retry-After", "1"}});
         if (const auto fault = spool_fault()) return reply_error(connection, r, 503, *fault);
         return reply(connection, r, 200, "{\"status\":\"ok\"}\n", "application/json");
+    }
+    // The page, its assets and the API's description need no token.
+    if (const StaticFile* file = static_file(r.path, options_.ui)) {
+        if (!reading) return reply_error(connection, r, 405, "use GET", {{"Allow", "GET, HEAD"}});
+        if (file->page)
+            return reply(connection, r, 200, std::string(file->body), std::string(file->mediaType).c_str(),
+                         {{"Cache-Control", "no-cache"},
+                          {"Content-Security-Policy", kPagePolicy},
+                          {"X-Content-Type-Options", "nosniff"},
+                          {"Referrer-Policy", "no-referrer"}});
+        return reply(connection, r, 200, std::string(file->body), std::string(file->mediaType).c_str(),
+                     {{"Cache-Control", "no-cache"}, {"X-Content-Type-Options", "nosniff"}});
     }
     const bool known = r.path == "/version" || r.path == "/status" || r.path == "/metrics" || r.path == "/convert";
     if (!known) return reply_error(connection, r, 404, "no such resource: " + kq::support::shown(r.path));
