@@ -109,13 +109,18 @@ def conversion_body(method):
     return body, {"Content-Type": "multipart/form-data; boundary=" + boundary}
 
 
+def answered_type(fmt):
+    """The Content-Type the server answers a format with: text carries its charset."""
+    return fmt["mediaType"] + ("" if fmt.get("binary") else "; charset=utf-8")
+
+
 def produce(servers, path, method, status, content_type=None):
     """A request that should be answered with status (and content_type)."""
     convert = path == "/convert"
     if status == 200:
         if not convert:
             return request(servers.plain, method, path)
-        fmt = next(f for f in FORMATS["x-formats"] if f["mediaType"] + "; charset=utf-8" == content_type)
+        fmt = next(f for f in FORMATS["x-formats"] if answered_type(f) == content_type)
         body, headers = conversion_body(method)
         return request(servers.plain, method, "/convert?format=" + fmt["name"], body, headers)
     if status == 400:
@@ -240,9 +245,9 @@ def test_the_formats_listed_are_those_the_server_takes(servers):
     expected = re.search(r"expected (.*)$", harness.error_of(body)["error"]).group(1)
     assert status == 400 and re.split(r", | or ", expected) == names
     # Every name the parameter takes (aliases too) converts, with the media type listed.
-    media = {f["name"]: f["mediaType"] for f in FORMATS["x-formats"]}
+    media = {f["name"]: answered_type(f) for f in FORMATS["x-formats"]}
     media["md"] = media["markdown"]
     assert sorted(FORMATS["schema"]["enum"]) == sorted(media)
-    for name, media_type in media.items():
+    for name, content_type in media.items():
         status, headers, _ = request(servers.plain, "put", "/convert?format=" + name, LETTER_BYTES)
-        assert (status, headers["content-type"]) == (200, media_type + "; charset=utf-8"), name
+        assert (status, headers["content-type"]) == (200, content_type), name
