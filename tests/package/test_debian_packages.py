@@ -237,12 +237,14 @@ class DebianPackages(unittest.TestCase):
                 server.communicate()
         self.assertEqual(server.returncode, 0)
 
-    def test_lintian_finds_no_errors(self):
+    def test_lintian_finds_no_errors_nor_warnings(self):
+        # Warnings that are accepted are overridden in debian/, with the reason.
         for name, deb in sorted(self.debs.items()):
             with self.subTest(package=name):
-                run = subprocess.run(["lintian", "--fail-on", "error", deb], capture_output=True, text=True)
+                run = subprocess.run(["lintian", "--fail-on", "error,warning", deb], capture_output=True,
+                                     text=True)
                 self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-                self.assertNotRegex(run.stdout, r"(?m)^E: ", run.stdout)
+                self.assertNotRegex(run.stdout, r"(?m)^[EW]: ", run.stdout)
 
 
 if __name__ == "__main__":
