@@ -159,6 +159,7 @@ class DebianPackages(unittest.TestCase):
     def test_python_package_converts_a_sample(self):
         script = ("import sys, kq_tw\n"
                   "assert kq_tw.__file__.startswith(sys.argv[1]), kq_tw.__file__\n"
+                  "sys.stderr.write(kq_tw.__version__)\n"
                   "sys.stdout.write(kq_tw.convert(sys.argv[2], 'html').content)\n")
         site = os.path.join(self.root, "usr", "lib", "python3", "dist-packages")
         env = dict(os.environ, PYTHONPATH=site, LD_LIBRARY_PATH=self.libdir, PYTHONNOUSERSITE="1")
@@ -166,6 +167,7 @@ class DebianPackages(unittest.TestCase):
                                        os.path.join(self.root, EXAMPLES, "letter.tw")], env=env)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stdout, self.golden("letter.html"))
+        self.assertEqual(run.stderr.decode(), PROJECT_VERSION, "kq_tw.__version__")
         self.assertLoadedFromRoot(loaded)
         bundled = glob.glob(os.path.join(site, "kq_tw", "lib*.so*"))
         self.assertEqual(bundled, [], "the Python package carries its own copies of the libraries")
