@@ -11,7 +11,8 @@ from . import _native
 # An option's name -> what it must be, as a message says it, and the check.
 _KINDS = {
     "str": ("a str", lambda v: isinstance(v, str)),
-    "bool": ("True or False", lambda v: isinstance(v, (bool, int))),
+    # An int and None too, as the options have always taken them.
+    "bool": ("True or False", lambda v: v is None or isinstance(v, (bool, int))),
     "int": ("an int", lambda v: isinstance(v, int) and not isinstance(v, bool)),
     "seconds": ("a number of seconds", lambda v: isinstance(v, numbers.Real) and not isinstance(v, bool)),
 }
