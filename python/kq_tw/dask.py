@@ -38,6 +38,8 @@ RECORD_CONTENTS = ("text", "markdown", "md")
 # while it is written (hidden, never a part's name).
 PART_NAME = re.compile(r"part-(\d{5,})\.jsonl")
 TEMPORARY_NAME = re.compile(r"\.part-(\d{5,})-[0-9a-f]+\.tmp")
+# Any temporary of a part, those of earlier versions (random names) included.
+ANY_TEMPORARY_NAME = re.compile(r"\.part-.*\.tmp")
 
 
 def _record_options(format: str, codepage: int, commands: str, tables: bool, max_bytes: Optional[int],
@@ -125,16 +127,22 @@ def _remove(path: str) -> None:
 
 
 def _prepare_folder(folder: str, parts: int, overwrite: bool) -> None:
-    """Makes the folder, or readies one written before: with `overwrite` its
-    parts past this run's and every temporary go; without, a folder with
-    anything in it is refused."""
+    """Makes the folder, or readies one written before: the temporaries
+    that killed writes left go; then a folder with anything else in it is
+    refused, unless `overwrite`, which removes the parts past this run's
+    (those up to it are replaced, each whole, as they are written)."""
     os.makedirs(folder, exist_ok=True)
-    entries = os.listdir(folder)
+    entries = []
+    for name in os.listdir(folder):
+        if ANY_TEMPORARY_NAME.fullmatch(name):
+            _remove(os.path.join(folder, name))
+        else:
+            entries.append(name)
     if entries and not overwrite:
         raise FileExistsError(f"{folder}: the folder is not empty (overwrite=True replaces its parts)")
     for name in entries:
         part = PART_NAME.fullmatch(name)
-        if TEMPORARY_NAME.fullmatch(name) or (part and int(part.group(1)) >= parts):
+        if part and int(part.group(1)) >= parts:
             _remove(os.path.join(folder, name))
 
 
