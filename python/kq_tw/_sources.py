@@ -65,8 +65,7 @@ def _prepare_file(file: IO[bytes], limit: int) -> Prepared:
         raise TypeError("a file source must be opened in binary mode")
     name = getattr(file, "name", None)
     path = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
-    # A file opened from a descriptor has that number for its name.
-    label = os.fsencode(path) if path else f"fd {name}".encode() if type(name) is int else b""
+    label = os.fsencode(path) if path else _unnamed_label(file, name)
     position = file.tell() if _seekable(file) else None
     if isinstance(file, io.BytesIO) and position is not None:
         view = file.getbuffer()[position:]
@@ -77,6 +76,14 @@ def _prepare_file(file: IO[bytes], limit: int) -> Prepared:
         return Prepared("fd", file.fileno(), label, path, file)
     data = _read_up_to(file, limit + 1)
     return Prepared("buffer", data, label, path, data)
+
+
+def _unnamed_label(file: IO[bytes], name: object) -> bytes:
+    """How messages call a file object without a path for its name: a file
+    opened from a descriptor has that number for its name."""
+    if type(name) is int:
+        return f"fd {name}".encode()
+    return f"<{type(file).__name__} object>".encode()
 
 
 def _read_up_to(file: IO[bytes], size: int) -> bytearray:

@@ -157,6 +157,25 @@ def test_a_stream_is_read_only_up_to_max_bytes_and_named(entry):
     assert written[0] < 4 * LIMIT, "the stream was read past its limit"
 
 
+class Reader:
+    """A stream with no name: read() only."""
+
+    def __init__(self, size: int) -> None:
+        self.left = size
+
+    def read(self, size: int = -1) -> bytes:
+        size = self.left if size < 0 else min(size, self.left)
+        self.left -= size
+        return b"\0" * size
+
+
+def test_a_stream_without_a_name_is_named_by_its_type():
+    with pytest.raises(kq_tw.InputError) as raised:
+        kq_tw.convert(Reader(4 * LIMIT), max_bytes=LIMIT)
+    assert str(raised.value).startswith("<Reader object>: ")
+    assert raised.value.status == "too-large"
+
+
 ENDLESS = """
 import resource, sys, kq_tw
 resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
