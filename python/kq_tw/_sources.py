@@ -48,9 +48,11 @@ def prepare(source: Source, limit: int) -> Prepared:
     """
     if isinstance(source, (str, os.PathLike)):
         path = path_bytes(source)
-        # The library takes the path "-" for standard input.
-        opened = b"./-" if path == b"-" else path
-        return Prepared("path", opened, path if opened != path else b"", os.fsdecode(path), None)
+        # A str, the usual source of a batch, is its own Result.path.
+        shown = source if type(source) is str else os.fsdecode(path)
+        if path == b"-":  # the library takes the path "-" for standard input
+            return Prepared("path", b"./-", path, shown, None)
+        return Prepared("path", path, b"", shown, None)
     if isinstance(source, (bytes, bytearray, memoryview)):
         return Prepared("buffer", source, b"", None, source)
     if hasattr(source, "read"):

@@ -60,12 +60,14 @@ UNDECODABLE = b"caf\xe9.tw"
 def path_kinds(folder: pathlib.Path):
     raw = os.fsencode(folder) + b"/" + UNDECODABLE
     return {"str-surrogate": os.fsdecode(raw), "pathlike-bytes": BytesPath(raw),
-            "pathlike-surrogate": pathlib.Path(os.fsdecode(raw))}
+            "pathlike-surrogate": pathlib.Path(os.fsdecode(raw)), "bytes": raw}
 
 
-@pytest.mark.parametrize("kind", ["str-surrogate", "pathlike-bytes", "pathlike-surrogate"])
+@pytest.mark.parametrize("kind", ["str-surrogate", "pathlike-bytes", "pathlike-surrogate", "bytes"])
 @pytest.mark.parametrize("entry", ENTRY_POINTS, ids=ENTRY_IDS)
 def test_every_path_fsencode_takes_converts(entry, kind, tmp_path):
+    if kind == "bytes" and entry is not through_dask:
+        pytest.skip("bytes are the document itself, not its path")
     (tmp_path / os.fsdecode(UNDECODABLE)).write_bytes(SAMPLES[0].read_bytes())
     path = path_kinds(tmp_path)[kind]
     result = entry(path, format="jsonl") if entry is not through_blocks else entry(path)
