@@ -19,6 +19,7 @@ from typing import Any, Deque, Dict, Iterable, Iterator, Optional
 from . import _native
 from ._native import ModuleError
 from ._result import INPUT_STATUSES, InputError, Result
+from ._options import make_options as _options
 from ._sources import Source, prepare
 
 __all__ = ["convert", "convert_all", "blocks", "Blocks", "Result", "InputError", "ModuleError",
@@ -35,22 +36,16 @@ FORMATS = _native.FORMATS
 CODEPAGES = _native.CODEPAGES
 
 
-def _options(format: str, codepage: int, standalone: bool, commands: str, tables: bool,
-             content: str, max_bytes: Optional[int], max_chars: Optional[int],
-             timeout: Optional[float], title: Optional[str] = None) -> "_native.Options":
-    return _native.Options(format=format, codepage=codepage, standalone=standalone, title=title or "",
-                           commands=commands, tables=tables, content=content, max_bytes=max_bytes,
-                           max_chars=max_chars, timeout=timeout)
-
-
 def convert(source: Source, format: str = "text", *, codepage: int = 437, standalone: bool = False,
             commands: str = "drop", tables: bool = True, content: str = "text",
             max_bytes: Optional[int] = None, max_chars: Optional[int] = None,
             timeout: Optional[float] = None, title: Optional[str] = None) -> Result:
     """Converts one document.
 
-    ``source`` is a path (str or os.PathLike), bytes, bytearray, memoryview,
-    or a binary file object (read in place when seekable, else read).
+    ``source`` is a path (str or os.PathLike; "-" is a file of that name,
+    standard input is sys.stdin.buffer), bytes, bytearray, memoryview (the
+    document itself), or a binary file object (read in place when seekable,
+    else read a chunk at a time up to ``max_bytes``).
     ``format`` is one of FORMATS; ``codepage`` 437, 850 or 1252 for the
     bytes 0x80 to 0xFF; ``standalone`` makes HTML a whole page, its
     ``title`` by default the file's name;
@@ -61,12 +56,13 @@ def convert(source: Source, format: str = "text", *, codepage: int = 437, standa
     break), ``timeout`` in seconds (cut at a break).
 
     Raises InputError for a document that cannot be read or is over a
-    limit, ValueError for a bad option, ModuleError when the module cannot
-    be loaded.
+    limit, ValueError for a bad option value (or a path with a null byte),
+    TypeError for an option of the wrong type, ModuleError when the module
+    cannot be loaded.
     """
     options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout,
                        title)
-    prepared = prepare(source)
+    prepared = prepare(source, options.max_bytes)
     native = _native.convert(prepared.kind, prepared.payload, prepared.name, prepared.title, options)
     return Result._from_native(options.format, native, prepared.path).raise_for_error()
 
@@ -107,6 +103,7 @@ def _available_cores() -> int:
 def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: int, ordered: bool,
                  raise_errors: bool, titled: bool) -> Iterator[Result]:
     format = options.format
+    limit = options.max_bytes
     pool = _native.Batch(options, jobs, ordered)
     window = 16 * jobs                    # sources submitted and not yet yielded, at most
     pending: Dict[int, Any] = {}          # index -> Prepared, until its result is yielded
@@ -124,10 +121,10 @@ def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: in
                 except StopIteration:
                     exhausted = True
                     break
-                prepared = prepare(source)
+                prepared = prepare(source, limit)
                 pending[submitted] = prepared
                 # Only a standalone page has a title.
-                title = prepared.title if titled else ""
+                title = prepared.title if titled else b""
                 batch.append((submitted, prepared.kind, prepared.payload, prepared.name, title))
                 submitted += 1
             if batch:
@@ -223,7 +220,7 @@ def blocks(source: Source, *, codepage: int = 437, max_bytes: Optional[int] = No
     ValueError, ModuleError.
     """
     options = _options("json", codepage, False, "drop", True, "text", max_bytes, max_chars, timeout)
-    prepared = prepare(source)
+    prepared = prepare(source, options.max_bytes)
     stream = _native.BlockStream(options, prepared.kind, prepared.payload, prepared.name)
     return Blocks(stream, prepared.path, prepared.keep)
 

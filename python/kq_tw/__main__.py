@@ -2,16 +2,45 @@
 the other, on standard output.
 
 Exit codes: 0 every document converted, 1 a document could not be read,
-2 usage error, 4 the module could not be loaded.
+2 usage error, 3 standard output could not be written (full, closed, a
+closed pipe), 4 the module could not be loaded.
 """
 
 from __future__ import annotations
 
 import argparse
+import errno
+import os
 import sys
-from typing import List, Optional
+from typing import BinaryIO, List, Optional
 
 import kq_tw
+
+
+class OutputError(Exception):
+    """Standard output could not be written."""
+
+
+def _standard_output() -> BinaryIO:
+    if sys.stdout is None:  # descriptor 1 was closed when the process started
+        raise OutputError(os.strerror(errno.EBADF))
+    return sys.stdout.buffer  # the outputs are UTF-8 whatever the locale
+
+
+def _write(out: BinaryIO, data: bytes) -> None:
+    try:
+        out.write(data)
+        out.flush()  # each document's output before the next: a failed write stops the run there
+    except OSError as error:
+        raise OutputError(error.strerror or str(error)) from None
+
+
+def _drop_standard_output() -> None:
+    """Points descriptor 1 at /dev/null, so that what is still buffered for
+    it does not fail again at exit with a traceback."""
+    null = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(null, 1)
+    os.close(null)
 
 
 def main(argv: Optional[List[str]] = None) -> int:
@@ -31,24 +60,27 @@ def main(argv: Optional[List[str]] = None) -> int:
         parser.error("-j must be at least 1")
 
     failed = False
-    out = sys.stdout.buffer  # the outputs are UTF-8 whatever the locale
+    results = kq_tw.convert_all(args.files, args.format, jobs=args.jobs, codepage=args.codepage,
+                                standalone=args.standalone, commands=args.commands, tables=args.tables)
     try:
-        for result in kq_tw.convert_all(args.files, args.format, jobs=args.jobs, codepage=args.codepage,
-                                        standalone=args.standalone, commands=args.commands, tables=args.tables):
+        for result in results:
             if result.content is not None:
-                out.write(result.content.encode("utf-8"))
+                data = result.content.encode("utf-8")
                 if args.format == "jsonl" and not result.content.endswith("\n"):
-                    out.write(b"\n")
+                    data += b"\n"
+                _write(_standard_output(), data)
             if not result.ok:
                 failed = True
-                out.flush()
                 print(f"kq_tw: {result.error}", file=sys.stderr)
-        out.flush()
     except kq_tw.ModuleError as error:
         print(f"kq_tw: {error}", file=sys.stderr)
         return 4
-    except BrokenPipeError:
-        return 0
+    except OutputError as error:
+        results.close()
+        if sys.stdout is not None:
+            _drop_standard_output()
+        print(f"kq_tw: standard output: cannot write: {error}", file=sys.stderr)
+        return 3
     return 1 if failed else 0
 
 

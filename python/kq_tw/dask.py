@@ -17,28 +17,49 @@ from __future__ import annotations
 
 import json
 import os
-import tempfile
+import re
+import secrets
 from typing import Any, Dict, Iterable, List, Optional, Union
 
 import dask
 import dask.bag as db
 
 import kq_tw
-from kq_tw import _native
+from kq_tw._options import check_type, make_options
+from kq_tw._sources import path_bytes
 
 __all__ = ["convert_bag", "to_jsonl"]
 
-PathLike = Union[str, "os.PathLike[str]"]
+PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
+# The contents a record may have, as `format` names them.
+RECORD_CONTENTS = ("text", "markdown", "md")
+# What to_jsonl writes into its folder: the parts, and each one's temporary
+# while it is written (hidden, never a part's name).
+PART_NAME = re.compile(r"part-(\d{5,})\.jsonl")
+TEMPORARY_NAME = re.compile(r"\.part-(\d{5,})-[0-9a-f]+\.tmp")
+# Any temporary of a part, those of earlier versions (random names) included.
+ANY_TEMPORARY_NAME = re.compile(r"\.part-.*\.tmp")
 
 
 def _record_options(format: str, codepage: int, commands: str, tables: bool, max_bytes: Optional[int],
                     max_chars: Optional[int], timeout: Optional[float]) -> Dict[str, Any]:
     """The convert() arguments of a jsonl record whose content is `format`,
     checked here, on the client, before any task runs."""
+    check_type("format", format, "str")
+    if format not in RECORD_CONTENTS:
+        raise ValueError(f"format must be 'text' or 'markdown' (the records' content), not {format!r}")
     arguments = dict(format="jsonl", content=format, codepage=codepage, commands=commands, tables=tables,
                      max_bytes=max_bytes, max_chars=max_chars, timeout=timeout)
-    _native.Options(**arguments)
+    make_options(standalone=False, **arguments)
     return arguments
+
+
+def _check_partitioning(npartitions: Optional[int], partition_size: Optional[int]) -> None:
+    for name, value in (("npartitions", npartitions), ("partition_size", partition_size)):
+        check_type(name, value, "int", optional=True)
+        if value is not None and value < 1:
+            raise ValueError(f"{name} must be at least 1, not {value}")
 
 
 def _partition_lines(paths: List[str], arguments: Dict[str, Any], jobs: int) -> List[str]:
@@ -49,9 +70,11 @@ def _partition_lines(paths: List[str], arguments: Dict[str, Any], jobs: int) -> 
 
 def _lines_bag(paths: Iterable[PathLike], arguments: Dict[str, Any], npartitions: Optional[int],
                partition_size: Optional[int], jobs: int) -> db.Bag:
+    check_type("jobs", jobs, "int")
     if jobs < 1:
-        raise ValueError("jobs must be at least 1")
-    paths = [os.fsdecode(os.fspath(p)) for p in paths]
+        raise ValueError(f"jobs must be at least 1, not {jobs}")
+    _check_partitioning(npartitions, partition_size)
+    paths = [os.fsdecode(path_bytes(p)) for p in paths]
     bag = db.from_sequence(paths, npartitions=npartitions, partition_size=partition_size)
     return bag.map_partitions(_partition_lines, arguments, jobs)
 
@@ -72,11 +95,14 @@ def convert_bag(paths: Iterable[PathLike], format: str = "text", *, npartitions:
     return _lines_bag(paths, arguments, npartitions, partition_size, jobs).map(json.loads)
 
 
-def _write_partition(lines: List[str], target: str) -> str:
-    """Writes one partition's records whole: to a temporary file in the
-    target folder, then renamed into place."""
-    folder = os.path.dirname(target)
-    handle, temporary = tempfile.mkstemp(prefix=".part-", suffix=".tmp", dir=folder)
+def _write_partition(lines: List[str], folder: str, index: int) -> str:
+    """Writes one partition's records whole: to a hidden temporary file in
+    the folder, then renamed into place; then removes the temporaries an
+    earlier attempt at this part left (a worker killed while writing)."""
+    target = os.path.join(folder, f"part-{index:05d}.jsonl")
+    temporary = os.path.join(folder, f".part-{index:05d}-{secrets.token_hex(8)}.tmp")
+    # Made by os.open, the file gets the mode the umask leaves, as twconv's outputs.
+    handle = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
     try:
         with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
             for line in lines:
@@ -86,25 +112,57 @@ def _write_partition(lines: List[str], target: str) -> str:
     except BaseException:
         os.unlink(temporary)
         raise
+    for name in os.listdir(folder):
+        match = TEMPORARY_NAME.fullmatch(name)
+        if match and int(match.group(1)) == index:
+            _remove(os.path.join(folder, name))
     return target
+
+
+def _remove(path: str) -> None:
+    try:
+        os.unlink(path)
+    except FileNotFoundError:  # removed meanwhile by another write
+        pass
+
+
+def _prepare_folder(folder: str, parts: int, overwrite: bool) -> None:
+    """Makes the folder, or readies one written before: the temporaries
+    that killed writes left go; then a folder with anything else in it is
+    refused, unless `overwrite`, which removes the parts past this run's
+    (those up to it are replaced, each whole, as they are written)."""
+    os.makedirs(folder, exist_ok=True)
+    entries = []
+    for name in os.listdir(folder):
+        if ANY_TEMPORARY_NAME.fullmatch(name):
+            _remove(os.path.join(folder, name))
+        else:
+            entries.append(name)
+    if entries and not overwrite:
+        raise FileExistsError(f"{folder}: the folder is not empty (overwrite=True replaces its parts)")
+    for name in entries:
+        part = PART_NAME.fullmatch(name)
+        if part and int(part.group(1)) >= parts:
+            _remove(os.path.join(folder, name))
 
 
 def to_jsonl(paths: Iterable[PathLike], out_dir: PathLike, format: str = "text", *,
              npartitions: Optional[int] = None, partition_size: Optional[int] = None, jobs: int = 1,
-             compute: bool = True, codepage: int = 437, commands: str = "drop", tables: bool = True,
-             max_bytes: Optional[int] = None, max_chars: Optional[int] = None,
+             compute: bool = True, overwrite: bool = False, codepage: int = 437, commands: str = "drop",
+             tables: bool = True, max_bytes: Optional[int] = None, max_chars: Optional[int] = None,
              timeout: Optional[float] = None) -> Union[List[str], List[Any]]:
     """Converts ``paths`` as convert_bag() does and writes each partition's
     records, one a line as twconv writes them, to ``out_dir/part-NNNNN.jsonl``
-    (the folder is made if missing; the workers must see it). Returns the
-    files' paths in order, or with ``compute=False`` the delayed writes.
+    (the folder is made if missing; the workers must see it). A folder with
+    anything in it is refused (FileExistsError) unless ``overwrite``, which
+    replaces its parts and removes those past this run's. Returns the files'
+    paths in order, or with ``compute=False`` the delayed writes.
     """
     arguments = _record_options(format, codepage, commands, tables, max_bytes, max_chars, timeout)
-    out_dir = os.fsdecode(os.fspath(out_dir))
-    os.makedirs(out_dir, exist_ok=True)
+    out_dir = os.fsdecode(path_bytes(out_dir))
     parts = _lines_bag(paths, arguments, npartitions, partition_size, jobs).to_delayed()
-    writes = [dask.delayed(_write_partition)(part, os.path.join(out_dir, f"part-{i:05d}.jsonl"))
-              for i, part in enumerate(parts)]
+    _prepare_folder(out_dir, len(parts), overwrite)
+    writes = [dask.delayed(_write_partition)(part, out_dir, i) for i, part in enumerate(parts)]
     if not compute:
         return writes
     return list(dask.compute(*writes))

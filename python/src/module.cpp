@@ -22,12 +22,13 @@ namespace {
 
 // kind is "path" (payload: the path as bytes), "fd" (an int) or "buffer"
 // (an object with the buffer protocol); name is how messages call it,
-// title that of a standalone page.
+// title that of a standalone page (both bytes: a file's name need not be
+// UTF-8).
 Source make_source(const std::string& kind, const py::object& payload, const std::string& name,
                    const std::string& title) {
-    Source source = kind == "path"   ? Source::path(payload.cast<std::string>())
+    Source source = kind == "path"   ? Source::path(payload.cast<std::string>(), name)
                     : kind == "fd"     ? Source::descriptor(payload.cast<int>(), name)
-                    : kind == "buffer" ? Source::buffer(payload.ptr())
+                    : kind == "buffer" ? Source::buffer(payload.ptr(), name)
                                        : throw py::value_error("unknown source kind '" + kind + "'");
     source.set_title(title);
     return source;
@@ -67,7 +68,9 @@ PYBIND11_MODULE(_native, m) {
              py::kw_only(), "format"_a = "text", "codepage"_a = 437, "standalone"_a = false, "title"_a = "",
              "commands"_a = "drop", "tables"_a = true, "content"_a = "text", "max_bytes"_a = py::none(),
              "max_chars"_a = py::none(), "timeout"_a = py::none())
-        .def_property_readonly("format", [](const kq::convert::Options& o) { return kq::convert::format_name(o.format); });
+        .def_property_readonly("format", [](const kq::convert::Options& o) { return kq::convert::format_name(o.format); })
+        .def_property_readonly("max_bytes", [](const kq::convert::Options& o) { return o.maxBytes; },
+                               "The input limit in bytes (the format's own, 4 GiB, when none was given).");
 
     // The names `format` takes: each format offered by name, then its alias.
     py::list formats;

@@ -11,9 +11,10 @@ void Source::ReleaseBuffer::operator()(Py_buffer* view) const noexcept {
     delete view;
 }
 
-Source Source::path(std::string path) {
+Source Source::path(std::string path, std::string name) {
     Source source;
     source.input_ = kq::convert::Input::path(std::move(path));
+    source.input_.name = std::move(name);
     return source;
 }
 
@@ -24,7 +25,7 @@ Source Source::descriptor(int fd, std::string name) {
     return source;
 }
 
-Source Source::buffer(PyObject* object) {
+Source Source::buffer(PyObject* object, std::string name) {
     auto view = std::make_unique<Py_buffer>();
     // PyBUF_SIMPLE asks for one contiguous run of bytes: a strided
     // memoryview is refused with a BufferError.
@@ -33,6 +34,7 @@ Source Source::buffer(PyObject* object) {
     source.view_.reset(view.release());
     source.input_ = kq::convert::Input::bytes(source.view_->buf,
                                               static_cast<std::size_t>(source.view_->len));
+    source.input_.name = std::move(name);
     return source;
 }
 

@@ -16,11 +16,13 @@ namespace kq_py {
 // bytearray cannot be resized under a conversion.
 class Source {
 public:
-    static Source path(std::string path);
+    // `name` is how messages call the source; empty: the library's default
+    // (the path, "fd N", "memory").
+    static Source path(std::string path, std::string name);
     static Source descriptor(int fd, std::string name);
     // A C-contiguous buffer of `object`; raises (error_already_set) when the
     // object offers none.
-    static Source buffer(PyObject* object);
+    static Source buffer(PyObject* object, std::string name);
 
     Source(Source&&) noexcept = default;
     Source& operator=(Source&&) noexcept = default;

@@ -290,3 +290,73 @@ def test_stubs_name_what_the_extension_has():
             for member in node.body:
                 if isinstance(member, ast.FunctionDef):
                     assert hasattr(getattr(_native, node.name), member.name), f"{node.name}.{member.name}"
+
+
+# (option, a value of a wrong type or range, the error, words its message must hold)
+BAD_OPTIONS = [
+    ("max_bytes", -1, ValueError, "max_bytes must be from 1 to 4 GiB"),
+    ("max_bytes", "1M", TypeError, "max_bytes must be an int or None"),
+    ("max_chars", -5, ValueError, "max_chars must be at least 1"),
+    ("max_chars", 1.5, TypeError, "max_chars must be an int or None"),
+    ("codepage", "437", TypeError, "codepage must be an int"),
+    ("codepage", None, TypeError, "codepage must be an int"),
+    ("format", None, TypeError, "format must be a str"),
+    ("commands", 0, TypeError, "commands must be a str"),
+    ("content", b"text", TypeError, "content must be a str"),
+    ("title", 5, TypeError, "title must be a str or None"),
+    ("timeout", "5", TypeError, "timeout must be a number of seconds or None"),
+    ("standalone", "yes", TypeError, "standalone must be True or False"),
+    ("tables", "no", TypeError, "tables must be True or False"),
+]
+
+
+@pytest.mark.parametrize("call", ["convert", "convert_all", "blocks"])
+@pytest.mark.parametrize("option, value, error, words", BAD_OPTIONS, ids=lambda v: repr(v)[:20])
+def test_bad_option_type_or_range_names_the_option(call, option, value, error, words):
+    if call == "blocks" and option not in ("max_bytes", "max_chars", "codepage", "timeout"):
+        pytest.skip("blocks takes no such option")
+    with pytest.raises(error) as raised:
+        if call == "convert":
+            kq_tw.convert(SAMPLES[0], **{option: value})
+        elif call == "convert_all":
+            kq_tw.convert_all([SAMPLES[0]], **{option: value})
+        else:
+            kq_tw.blocks(SAMPLES[0], **{option: value})
+    assert words in str(raised.value)
+    assert "incompatible" not in str(raised.value) and "_native" not in str(raised.value)
+
+
+def run_cli_into(stdout, *args: str) -> subprocess.CompletedProcess:
+    return subprocess.run([sys.executable, "-m", "kq_tw", *args], stdout=stdout, stderr=subprocess.PIPE,
+                          timeout=60)
+
+
+def closed_pipe():
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    return write_end
+
+
+# How standard output fails, and what the one line says after "kq_tw: standard output: cannot write: ".
+OUTPUT_FAILURES = {
+    "full": (lambda: os.open("/dev/full", os.O_WRONLY), "No space left on device"),
+    "closed-pipe": (closed_pipe, "Broken pipe"),
+    "closed": (lambda: None, "Bad file descriptor"),
+}
+
+
+@pytest.mark.parametrize("failure", OUTPUT_FAILURES)
+def test_command_line_output_error_is_exit_3_with_one_line(failure):
+    make, reason = OUTPUT_FAILURES[failure]
+    fd = make()
+    try:
+        if fd is None:  # standard output closed altogether
+            run = subprocess.run([sys.executable, "-m", "kq_tw", str(SAMPLES[1])], stderr=subprocess.PIPE,
+                                 timeout=60, preexec_fn=lambda: os.close(1))
+        else:
+            run = run_cli_into(fd, str(SAMPLES[1]), str(SAMPLES[0]))
+    finally:
+        if fd is not None:
+            os.close(fd)
+    assert run.returncode == 3, run.stderr
+    assert run.stderr.decode() == f"kq_tw: standard output: cannot write: {reason}\n"

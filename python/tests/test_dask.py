@@ -8,7 +8,7 @@ import os
 
 import pytest
 
-from support import generate_documents, jsonl_records, twconv, without_timing
+from support import SOURCE_DIR, generate_documents, jsonl_records, twconv, without_timing
 
 distributed = pytest.importorskip("distributed")
 import kq_tw.dask  # noqa: E402  (after the skip: needs dask)
@@ -65,3 +65,76 @@ def test_bad_option_raises_before_any_task(client, paths):
         kq_tw.dask.convert_bag(paths, format="html")
     with pytest.raises(ValueError):
         kq_tw.dask.convert_bag(paths, codepage=7)
+
+
+def written_records(files):
+    return [without_timing(json.loads(line)) for part in files
+            for line in open(part, encoding="utf-8").read().splitlines()]
+
+
+def test_to_jsonl_refuses_a_folder_written_before_and_overwrite_removes_its_other_parts(client, paths, expected,
+                                                                                         tmp_path):
+    out = tmp_path / "records"
+    kq_tw.dask.to_jsonl(paths, out, npartitions=7)
+    with pytest.raises(FileExistsError, match="overwrite=True"):
+        kq_tw.dask.to_jsonl(paths, out, npartitions=3)
+    written = kq_tw.dask.to_jsonl(paths, out, npartitions=3, overwrite=True)
+    assert sorted(os.listdir(out)) == [f"part-{i:05d}.jsonl" for i in range(3)], "no part of the older run"
+    assert written_records(written) == expected
+
+
+def test_to_jsonl_cleans_a_killed_write_s_temporary(client, paths, tmp_path):
+    out = tmp_path / "records"
+    writes = kq_tw.dask.to_jsonl(paths, out, npartitions=4, compute=False)
+    # What a worker killed while writing part 2 leaves behind.
+    (out / ".part-00002-0123456789abcdef.tmp").write_text('{"path": "half a record')
+    import dask
+    dask.compute(*writes)
+    assert sorted(os.listdir(out)) == [f"part-{i:05d}.jsonl" for i in range(4)]
+
+
+def test_to_jsonl_files_have_the_umask_s_mode(client, paths, tmp_path):
+    umask = os.umask(0)
+    os.umask(umask)
+    written = kq_tw.dask.to_jsonl(paths[:20], tmp_path / "records", npartitions=2)
+    assert {os.stat(p).st_mode & 0o777 for p in written} == {0o666 & ~umask}
+
+
+# (arguments, the words the ValueError says)
+BAD_PARTITIONING = [
+    ({"partition_size": 0}, "partition_size must be at least 1"),
+    ({"partition_size": -3}, "partition_size must be at least 1"),
+    ({"npartitions": 0}, "npartitions must be at least 1"),
+    ({"npartitions": -1}, "npartitions must be at least 1"),
+    ({"jobs": 0}, "jobs must be at least 1"),
+    ({"format": "html"}, "format must be 'text' or 'markdown'"),
+    ({"format": "jsonl"}, "format must be 'text' or 'markdown'"),
+]
+
+
+@pytest.mark.parametrize("call", ["convert_bag", "to_jsonl"])
+@pytest.mark.parametrize("arguments, words", BAD_PARTITIONING, ids=repr)
+def test_bad_arguments_raise_value_error_in_the_caller_s_words(call, arguments, words, paths, tmp_path):
+    with pytest.raises(ValueError) as raised:
+        if call == "convert_bag":
+            kq_tw.dask.convert_bag(paths, **arguments)
+        else:
+            kq_tw.dask.to_jsonl(paths, tmp_path / "records", **arguments)
+    assert words in str(raised.value)
+    assert not (tmp_path / "records").exists(), "nothing written"
+
+
+def documented_recipe(name: str) -> str:
+    """The line of the cluster recipe in docs/python.md that sets `name`."""
+    text = (SOURCE_DIR / "docs" / "python.md").read_text()
+    recipe = text[text.index("### On a real cluster"):]
+    return next(line for line in recipe.splitlines() if line.startswith(f"{name} = "))
+
+
+def test_documented_word_count_skips_failed_documents(client, paths, expected):
+    bag = kq_tw.dask.convert_bag(paths, partition_size=50)
+    scope = {"bag": bag}
+    exec(documented_recipe("words"), scope)
+    assert scope["words"] == sum(r["metadata"]["words"] for r in expected if r["status"] == "ok")
+    exec(documented_recipe("failed"), scope)
+    assert scope["failed"] == [paths[321]]
