@@ -132,8 +132,13 @@ private:
     // The paragraph's text so far; `end` when it is the rest of it.
     void write_part(std::string& out, bool end) {
         if (!begun_) separate(out);
+        // An ampersand is markup before a name: one that ends a part waits
+        // for the next, which shows what follows it.
+        const bool holdAmpersand = !end && line_.bytes() > 1 && line_.last_byte() == '&';
+        const AttributeSet ampersand = holdAmpersand ? line_.take_last_byte() : 0;
         line_.write(out, !begun_, end);
         line_.clear();
+        if (holdAmpersand) line_.add(ampersand, "&");
         begun_ = true;
     }
     // An empty line before every block but the first.
