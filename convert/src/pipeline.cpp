@@ -76,8 +76,8 @@ void Pipeline::command_char(uint16_t ch) {
 }
 
 void Pipeline::end_command() {
-    if (!commandPage_) tell_command();
-    held_.clear();
+    tell_command();
+    for (; heldPages_ != 0; --heldPages_) renderer_->on_special_char(SO_SPECIAL_PAGE);
     line_ = Line::Text;
 }
 
@@ -121,20 +121,19 @@ void Pipeline::on_special_char(int32_t code) {
         default: break; // a NUL byte gives nothing
         }
     }
-    if (code == SO_SPECIAL_PAGE) {
-        ++pages_;
-        // The line is a page: it is told before the page it makes, and
-        // what follows on it is left out with it.
-        if (inCommand && !commandPage_) {
-            commandPage_ = true;
-            tell_command();
-        }
-    }
+    if (code == SO_SPECIAL_PAGE) ++pages_;
     if (inCommand) {
+        // The line is a page; what follows on it is part of its text.
+        if (code == SO_SPECIAL_PAGE) commandPage_ = true;
         // In the line's text a tab is the byte 0x09, which the code pages
         // leave as it is.
         if (code == SO_SPECIAL_TAB && held_.size() < kCommandBytes) held_ += '\t';
-        if (!settings_.rendererKeepsCommands && code != SO_SPECIAL_PAGE) return;
+        if (!settings_.rendererKeepsCommands) {
+            // A renderer that leaves the line out gets its page once the
+            // whole line is told, at its end.
+            if (code == SO_SPECIAL_PAGE) ++heldPages_;
+            return;
+        }
     }
     renderer_->on_special_char(code);
 }
