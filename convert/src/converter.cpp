@@ -1,6 +1,5 @@
 // The library's entry: a Converter over one loaded module, and one call per
 // document that reports every failure in its Result.
-#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -27,14 +26,6 @@ std::string version_number(const std::string& marker) {
 
 // A record's content kept in memory up to this, beyond it in a temporary file.
 constexpr uint64_t kKeptContentMemory = 1024 * 1024;
-
-[[noreturn]] void kept_content_failed(const kq::support::SpillFailure& f) {
-    using Step = kq::support::SpillFailure::Step;
-    const std::string what = f.step == Step::Create ? "cannot create in " + f.folder
-                           : f.step == Step::Write  ? "cannot write"
-                                                    : "cannot read back";
-    throw detail::OutputError("a temporary file: " + what + ": " + std::strerror(f.error));
-}
 
 std::chrono::milliseconds elapsed_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -106,7 +97,7 @@ Result Converter::convert(const Input& input, const Output& output, const Option
     try {
         detail::Writer keeper(
             [&](std::string_view chunk) {
-                if (!kept.append(chunk)) kept_content_failed(kept.failure());
+                if (!kept.append(chunk)) detail::spill_failed(kept.failure());
                 return true;
             },
             "the record's content");
@@ -120,7 +111,7 @@ Result Converter::convert(const Input& input, const Output& output, const Option
                 kq::support::append_json_escaped(escaped, chunk);
                 out->write(escaped);
             });
-            if (!whole) kept_content_failed(kept.failure());
+            if (!whole) detail::spill_failed(kept.failure());
             out->write("\"}\n");
         } else {
             out->write(jsonl_record(record_path(input), result));

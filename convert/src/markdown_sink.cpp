@@ -21,6 +21,7 @@ private:
     void begin_document(std::string&) override {}
     void end_document(std::string&, const Metadata&) override {}
     void layout_applied(std::string&, const Layout&, int, uint16_t) override {}
+    bool opening_shows_formatting() const override { return false; }
 
     void open_paragraph(std::string&, const Paragraph& p) override {
         skip_ = p.empty;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kq/support/byte_scan.h"
+#include "kq/support/spill_buffer.h"
 #include "kq/support/write_all.h"
 
 namespace kq::convert::detail {
@@ -14,6 +15,14 @@ namespace kq::convert::detail {
 using kq::support::ByteBlock;
 using kq::support::kBlockBytes;
 using kq::support::load_block;
+
+void spill_failed(const kq::support::SpillFailure& f) {
+    using Step = kq::support::SpillFailure::Step;
+    const std::string what = f.step == Step::Create ? "cannot create in " + f.folder
+                           : f.step == Step::Write  ? "cannot write"
+                                                    : "cannot read back";
+    throw OutputError("a temporary file: " + what + ": " + std::strerror(f.error));
+}
 
 Writer::Writer(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 

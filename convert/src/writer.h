@@ -13,12 +13,20 @@
 
 #include "kq/cached_block.h"
 
+namespace kq::support {
+struct SpillFailure;
+}
+
 namespace kq::convert::detail {
 
 class OutputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Output kept in a temporary file on the way could not be: an OutputError
+// saying what failed.
+[[noreturn]] void spill_failed(const kq::support::SpillFailure& failure);
 
 class Writer {
 public:
