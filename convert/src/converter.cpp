@@ -37,6 +37,16 @@ std::string record_path(const Input& input) {
     return detail::input_name(input);
 }
 
+// What makes an output unusable, in one line; empty when it can be used.
+std::string output_refusal(const Output& output) {
+    switch (output.kind) {
+    case Output::Kind::Buffer: return output.string == nullptr ? "the output string is a null pointer" : "";
+    case Output::Kind::Callback: return output.chunk ? "" : "the output callback is empty";
+    case Output::Kind::Fd: break;
+    }
+    return {};
+}
+
 std::unique_ptr<detail::Writer> make_writer(const Output& output) {
     switch (output.kind) {
     case Output::Kind::Buffer: return std::make_unique<detail::Writer>(*output.string);
@@ -78,6 +88,12 @@ Converter::~Converter() = default;
 const std::string& Converter::module_version() const noexcept { return impl_->version; }
 
 Result Converter::convert(const Input& input, const Output& output, const Options& options) const {
+    if (std::string refusal = output_refusal(output); !refusal.empty()) {
+        Result refused;
+        refused.status = Status::BadOptions;
+        refused.error = std::move(refusal);
+        return refused;
+    }
     if (options.format != Format::Jsonl) {
         Result result;
         try {
@@ -118,11 +134,14 @@ Result Converter::convert(const Input& input, const Output& output, const Option
         }
         out->flush();
     } catch (const detail::OutputError& e) {
+        // The content counts as written only in a whole record.
         result.status = Status::OutputError;
         result.error = e.what();
+        result.charsOut = 0;
     } catch (const std::bad_alloc&) {
         result.status = Status::OutputError;
         result.error = "the output: out of memory";
+        result.charsOut = 0;
     }
     return result;
 }
@@ -170,6 +189,8 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         return failed(e.status(), e.what());
     } catch (const detail::OutputError& e) {
         return failed(Status::OutputError, e.what());
+    } catch (const detail::ProgressFailure& e) {
+        return failed(Status::BadOptions, e.what());
     } catch (const std::system_error& e) {
         return failed(Status::InputError, e.what());
     } catch (const std::bad_alloc&) {

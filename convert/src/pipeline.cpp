@@ -1,6 +1,9 @@
 #include "pipeline.h"
 
+#include <exception>
+
 #include "command_line.h"
+#include "document_conversion.h"
 
 namespace kq::convert::detail {
 
@@ -169,7 +172,13 @@ void Pipeline::report_progress() {
     const uint64_t at = settings_.input->position();
     if (at < progressAt_) return;
     progressAt_ = at + kProgressStep;
-    settings_.progress(at);
+    try {
+        settings_.progress(at);
+    } catch (const std::exception& e) {
+        throw ProgressFailure(std::string("the progress callback failed: ") + e.what());
+    } catch (...) {
+        throw ProgressFailure("the progress callback failed");
+    }
 }
 
 bool Pipeline::limit_reached() {
