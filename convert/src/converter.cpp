@@ -142,6 +142,15 @@ Result Converter::convert(const Input& input, const Output& output, const Option
         result.status = Status::OutputError;
         result.error = "the output: out of memory";
         result.charsOut = 0;
+    } catch (const std::exception& e) {
+        // What an output callback threw.
+        result.status = Status::OutputError;
+        result.error = e.what();
+        result.charsOut = 0;
+    } catch (...) {
+        result.status = Status::OutputError;
+        result.error = (output.name.empty() ? "the output" : output.name) + ": the callback threw";
+        result.charsOut = 0;
     }
     return result;
 }
@@ -198,6 +207,8 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
     } catch (const std::exception& e) {
         // What an output callback threw.
         return failed(Status::OutputError, e.what());
+    } catch (...) {
+        return failed(Status::OutputError, out.name() + ": the callback threw");
     }
     result.elapsed = elapsed_since(start);
     return result;

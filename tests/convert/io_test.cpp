@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -211,6 +212,43 @@ INSTANTIATE_TEST_SUITE_P(Ends, GoneReader,
                                            GoneReaderCase{"Socket", true, false},
                                            GoneReaderCase{"PipeWhileTheCallerHasOnePending", false, true}),
                          [](const ::testing::TestParamInfo<GoneReaderCase>& p) { return std::string(p.param.name); });
+
+// An output callback that throws fails the output; convert itself never
+// throws.
+struct ThrowingCallbackCase {
+    const char* name;
+    Format format;
+    bool standardException; // a std::runtime_error, else an int
+    std::string error;
+};
+
+void PrintTo(const ThrowingCallbackCase& c, std::ostream* os) { *os << c.name; }
+
+class ThrowingCallback : public ::testing::TestWithParam<ThrowingCallbackCase> {};
+
+TEST_P(ThrowingCallback, IsAnOutputError) {
+    const ThrowingCallbackCase& c = GetParam();
+    const Output output = Output::callback(
+        [&](std::string_view) -> bool {
+            if (c.standardException) throw std::runtime_error("the receiver is full");
+            throw 42;
+        },
+        "the receiver");
+    Result r;
+    EXPECT_NO_THROW(r = converter().convert(Input::path(sample_path("report.tw")), output, options_for(c.format)));
+    EXPECT_EQ(r.status, Status::OutputError);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.charsOut, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, ThrowingCallback,
+    ::testing::Values(
+        ThrowingCallbackCase{"StandardException", Format::Html, true, "the receiver is full"},
+        ThrowingCallbackCase{"OtherException", Format::Html, false, "the receiver: the callback threw"},
+        ThrowingCallbackCase{"StandardExceptionJsonl", Format::Jsonl, true, "the receiver is full"},
+        ThrowingCallbackCase{"OtherExceptionJsonl", Format::Jsonl, false, "the receiver: the callback threw"}),
+    [](const ::testing::TestParamInfo<ThrowingCallbackCase>& p) { return std::string(p.param.name); });
 
 // What the result counts when the output fails: only what was written.
 struct FailedOutputCase {
