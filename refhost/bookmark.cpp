@@ -82,6 +82,7 @@ std::vector<unsigned char> Bookmark::serialize() const {
 }
 
 Bookmark Bookmark::parse(const Module& module, const unsigned char* bytes, std::size_t size) {
+    if (bytes == nullptr && size != 0) throw BookmarkError("bookmark: no bytes (a null pointer)");
     if (size < 4 || fnv1a(bytes, size - 4) != Reader(bytes + size - 4, 4).u32())
         throw BookmarkError("bookmark: the byte form is damaged (check sum)");
     Reader in(bytes, size - 4);

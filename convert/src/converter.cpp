@@ -39,6 +39,16 @@ std::string record_path(const Input& input) {
     return detail::input_name(input);
 }
 
+// What makes an output unusable, in one line; empty when it can be used.
+std::string output_refusal(const Output& output) {
+    switch (output.kind) {
+    case Output::Kind::Buffer: return output.string == nullptr ? "the output string is a null pointer" : "";
+    case Output::Kind::Callback: return output.chunk ? "" : "the output callback is empty";
+    case Output::Kind::Fd: break;
+    }
+    return {};
+}
+
 std::unique_ptr<detail::Writer> make_writer(const Output& output) {
     switch (output.kind) {
     case Output::Kind::Buffer: return std::make_unique<detail::Writer>(*output.string);
@@ -87,6 +97,12 @@ Result Converter::convert(const Input& input, const Output& output, const Option
         refused.metadata.moduleVersion = impl_->version;
         return refused;
     }
+    if (std::string refusal = output_refusal(output); !refusal.empty()) {
+        Result refused;
+        refused.status = Status::BadOptions;
+        refused.error = std::move(refusal);
+        return refused;
+    }
     if (options.format != Format::Jsonl) {
         Result result;
         try {
@@ -127,11 +143,23 @@ Result Converter::convert(const Input& input, const Output& output, const Option
         }
         out->flush();
     } catch (const detail::OutputError& e) {
+        // The content counts as written only in a whole record.
         result.status = Status::OutputError;
         result.error = e.what();
+        result.charsOut = 0;
     } catch (const std::bad_alloc&) {
         result.status = Status::OutputError;
         result.error = "the output: out of memory";
+        result.charsOut = 0;
+    } catch (const std::exception& e) {
+        // What an output callback threw.
+        result.status = Status::OutputError;
+        result.error = e.what();
+        result.charsOut = 0;
+    } catch (...) {
+        result.status = Status::OutputError;
+        result.error = (output.name.empty() ? "the output" : output.name) + ": the callback threw";
+        result.charsOut = 0;
     }
     return result;
 }
@@ -179,6 +207,8 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         return failed(e.status(), e.what());
     } catch (const detail::OutputError& e) {
         return failed(Status::OutputError, e.what());
+    } catch (const detail::ProgressFailure& e) {
+        return failed(Status::BadOptions, e.what());
     } catch (const std::system_error& e) {
         return failed(Status::InputError, e.what());
     } catch (const std::bad_alloc&) {
@@ -186,6 +216,8 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
     } catch (const std::exception& e) {
         // What an output callback threw.
         return failed(Status::OutputError, e.what());
+    } catch (...) {
+        return failed(Status::OutputError, out.name() + ": the callback threw");
     }
     result.elapsed = elapsed_since(start);
     return result;

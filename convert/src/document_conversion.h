@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include "format_sink.h"
 #include "kq/input_file.h"
@@ -11,6 +12,13 @@
 #include "writer.h"
 
 namespace kq::convert::detail {
+
+// The progress callback threw; the message says what it threw, when that
+// was a std::exception.
+class ProgressFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct ReadLimits {
     uint64_t maxChars = 0; // 0: none
@@ -23,7 +31,8 @@ struct ReadLimits {
 // with bytes in, code page and module version; the counts and the text end
 // are added. Throws std::system_error naming
 // `inputName` when a host Read failed, OutputError when the output could not
-// be written. The writer is flushed.
+// be written, ProgressFailure when the progress callback threw. The writer
+// is flushed.
 void convert(const kq::Module& module, kq::InputFile& input, const std::string& inputName,
              Writer& out, const SinkSettings& settings, const ReadLimits& limits, Metadata& metadata);
 

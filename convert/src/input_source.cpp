@@ -104,6 +104,9 @@ std::string input_name(const Input& input) {
 OpenedInput open_input(const Input& input, const std::string& name, uint64_t maxBytes) {
     switch (input.kind) {
     case Input::Kind::Bytes:
+        if (input.data == nullptr && input.size != 0)
+            throw InputFailure(Status::BadOptions, name + ": the bytes are a null pointer ("
+                                                       + std::to_string(input.size) + " bytes)");
         check_size(input.size, maxBytes, name);
         return {std::make_unique<kq::MemoryFile>(input.data, input.size), input.size};
     case Input::Kind::Fd: return open_descriptor(input.descriptor, nullptr, name, maxBytes);

@@ -21,6 +21,7 @@ private:
     void begin_document(std::string&) override {}
     void end_document(std::string&, const Metadata&) override {}
     void layout_applied(std::string&, const Layout&, int, uint16_t) override {}
+    bool opening_shows_formatting() const override { return false; }
 
     void open_paragraph(std::string&, const Paragraph& p) override {
         skip_ = p.empty;
@@ -133,8 +134,13 @@ private:
     // The paragraph's text so far; `end` when it is the rest of it.
     void write_part(std::string& out, bool end) {
         if (!begun_) separate(out);
+        // An ampersand is markup before a name: one that ends a part waits
+        // for the next, which shows what follows it.
+        const bool holdAmpersand = !end && line_.bytes() > 1 && line_.last_byte() == '&';
+        const AttributeSet ampersand = holdAmpersand ? line_.take_last_byte() : 0;
         line_.write(out, !begun_, end);
         line_.clear();
+        if (holdAmpersand) line_.add(ampersand, "&");
         begun_ = true;
     }
     // An empty line before every block but the first.

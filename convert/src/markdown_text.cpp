@@ -66,6 +66,14 @@ void MarkdownLine::add(AttributeSet attributes, std::string_view utf8) {
     mark(text_.size(), attributes);
 }
 
+AttributeSet MarkdownLine::take_last_byte() {
+    text_.pop_back();
+    const AttributeSet attributes = runs_.back().attributes;
+    const std::size_t runBegin = runs_.size() > 1 ? runs_[runs_.size() - 2].end : 0;
+    if (--runs_.back().end == runBegin) runs_.pop_back();
+    return attributes;
+}
+
 // The attributes each character shows: a space those of the nearest other
 // characters on both sides (none at the line's edges). Within a run, the
 // characters from its first non-space to its last show its attributes; the

@@ -40,6 +40,10 @@ public:
     std::size_t bytes() const noexcept { return text_.size(); }
     // Appends UTF-8 text (whole characters) with these attributes on.
     void add(AttributeSet attributes, std::string_view utf8);
+    // The last byte added (bytes() > 0).
+    char last_byte() const noexcept { return text_.back(); }
+    // Takes off the last byte added, a character of its own: its attributes.
+    AttributeSet take_last_byte();
     // The line is these UTF-8 bytes, left where they are until it is
     // written, with no run yet.
     void hold(std::string_view utf8) {

@@ -120,6 +120,9 @@ protected:
     PackageParts& parts_;
 
 private:
+    // A paragraph too long to be held opens with the formatting in force at
+    // its start: holding its content to its end is not done for packages.
+    bool opening_shows_formatting() const final { return false; }
     void layout_applied(std::string& out, const Layout& layout, int index, uint16_t size) final;
     void open_paragraph(std::string& out, const Paragraph& p) final;
     void close_paragraph(std::string& out) final;

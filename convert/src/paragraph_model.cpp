@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "kq/support/spill_buffer.h"
+
 namespace kq::convert::detail {
 
 namespace {
 
+// A long paragraph's content kept in memory up to this, beyond it in a
+// temporary file.
+constexpr uint64_t kKeptParagraphMemory = 1024 * 1024;
 
 AttributeSet attribute_bit(int32_t code) {
     for (std::size_t i = 0; i < std::size(kAttributes); ++i)
@@ -32,6 +37,9 @@ const char* tab_kind_name(int32_t kind) {
     default: return "left";
     }
 }
+
+ParagraphModel::ParagraphModel(Writer& out, const CodePage& cp) : FormatSink(out), table_(cp.table()) {}
+ParagraphModel::~ParagraphModel() = default;
 
 void ParagraphModel::start() {
     scratch_.clear();
@@ -138,17 +146,25 @@ void ParagraphModel::content(std::string_view utf8, bool tab) {
 }
 
 // The open paragraph is too long to be held (and to be a table row): what
-// came before it is written, then its header and what it holds so far, and
-// the rest follows as it comes, in the open run.
+// came before it is written, then its header (or, when the header shows the
+// formatting, nothing until the paragraph ends) and what it holds so far,
+// and the rest follows as it comes, in the open run.
 void ParagraphModel::start_streaming() {
     armed_ = false;
     settle();
-    write_header();
+    if (opening_shows_formatting()) kept_ = std::make_unique<kq::support::SpillBuffer>(kKeptParagraphMemory);
+    else write_header();
     write_runs(body_, line_, false, false);
     run_ = line_.pieces.back().run;
     runOpen_ = true;
-    emit(body_);
+    emit_streamed();
     streaming_ = true;
+}
+
+void ParagraphModel::emit_streamed() {
+    if (!kept_) return emit(body_);
+    if (!kept_->append(body_)) spill_failed(kept_->failure());
+    body_.clear();
 }
 
 void ParagraphModel::stream_content(std::string_view utf8) {
@@ -159,7 +175,7 @@ void ParagraphModel::stream_content(std::string_view utf8) {
         runOpen_ = true;
     }
     text(body_, utf8);
-    if (body_.size() >= kHeldContent) emit(body_);
+    if (body_.size() >= kHeldContent) emit_streamed();
 }
 
 void ParagraphModel::write_header() {
@@ -242,6 +258,12 @@ void ParagraphModel::end_paragraph() {
         if (runOpen_) close_run(body_);
         runOpen_ = false;
         close_paragraph(body_);
+        if (kept_) {
+            write_header();
+            if (!kept_->read([this](std::string_view chunk) { out_.write(chunk); }))
+                spill_failed(kept_->failure());
+            kept_.reset();
+        }
         emit(body_);
         streaming_ = false;
         return;

@@ -7,7 +7,10 @@
 //   stops are those in force when it ends, so that a placement or an indent
 //   reported inside it applies to it; its type size is the one in force at
 //   its first character. The content of a paragraph is held until it ends,
-//   up to 64 KiB; a longer one is written with the state at that point.
+//   up to 64 KiB; a longer one is written as it comes, or, for a renderer
+//   whose opening shows the formatting, kept until it ends (in memory up to
+//   1 MiB, beyond it in an unnamed temporary file) and written after its
+//   opening then.
 // - A run is text with one set of attributes and one type size.
 // - A page break ends the paragraph, and the break that ends its line makes
 //   no further paragraph.
@@ -29,6 +32,10 @@
 #include "format_sink.h"
 #include "kq/cached_block.h"
 #include "table_grouping.h"
+
+namespace kq::support {
+class SpillBuffer;
+}
 
 namespace kq::convert::detail {
 
@@ -76,7 +83,9 @@ const char* tab_kind_name(int32_t kind);  // "left", "right", "center", "decimal
 
 class ParagraphModel : public FormatSink {
 public:
-    ParagraphModel(Writer& out, const CodePage& cp) : FormatSink(out), table_(cp.table()) {}
+    // Out of line, where the kept content's type is known.
+    ParagraphModel(Writer& out, const CodePage& cp);
+    ~ParagraphModel() override;
 
     // Within a run (armed_), a character is one lookup and one copy into the
     // held line; anything else goes through content().
@@ -171,6 +180,11 @@ protected:
     // reaches the renderer as it comes.
     static constexpr std::size_t kHeldContent = 64 * 1024;
 
+    // Whether open_paragraph shows the alignment, indents and spacing: then
+    // a paragraph too long to be held is opened at its end, with the
+    // formatting in force then, and its content kept until it ends.
+    virtual bool opening_shows_formatting() const { return true; }
+
 private:
 
     // A paragraph's content until it ends: its runs over one text.
@@ -204,6 +218,9 @@ private:
     void content(std::string_view utf8, bool tab = false);
     void stream_content(std::string_view utf8);
     void start_streaming();
+    // What a long paragraph's content made so far goes to the output, or to
+    // what is kept of it until it ends.
+    void emit_streamed();
     void end_paragraph();
     void write_header();
     // Runs as renderer calls; in a row, a cell per tab field. closeLast
@@ -234,6 +251,7 @@ private:
 
     HeldLine line_;          // the open paragraph, until it ends or passes 64 KiB
     bool streaming_ = false; // it passed: its content is written as it comes
+    std::unique_ptr<kq::support::SpillBuffer> kept_; // or kept, until it ends
     HeldLine firstRow_;      // a paragraph that may begin a table
     Layout firstRowLayout_;
     int firstRowLayoutIndex_ = -1;

@@ -1,6 +1,9 @@
 #include "pipeline.h"
 
+#include <exception>
+
 #include "command_line.h"
+#include "document_conversion.h"
 
 namespace kq::convert::detail {
 
@@ -76,8 +79,8 @@ void Pipeline::command_char(uint16_t ch) {
 }
 
 void Pipeline::end_command() {
-    if (!commandPage_) tell_command();
-    held_.clear();
+    tell_command();
+    for (; heldPages_ != 0; --heldPages_) renderer_->on_special_char(SO_SPECIAL_PAGE);
     line_ = Line::Text;
 }
 
@@ -112,20 +115,19 @@ void Pipeline::on_special_char(int32_t code) {
         default: break; // a NUL byte gives nothing
         }
     }
-    if (code == SO_SPECIAL_PAGE) {
-        ++pages_;
-        // The line is a page: it is told before the page it makes, and
-        // what follows on it is left out with it.
-        if (inCommand && !commandPage_) {
-            commandPage_ = true;
-            tell_command();
-        }
-    }
+    if (code == SO_SPECIAL_PAGE) ++pages_;
     if (inCommand) {
+        // The line is a page; what follows on it is part of its text.
+        if (code == SO_SPECIAL_PAGE) commandPage_ = true;
         // In the line's text a tab is the byte 0x09, which the code pages
         // leave as it is.
         if (code == SO_SPECIAL_TAB && held_.size() < kCommandBytes) held_ += '\t';
-        if (!settings_.rendererKeepsCommands && code != SO_SPECIAL_PAGE) return;
+        if (!settings_.rendererKeepsCommands) {
+            // A renderer that leaves the line out gets its page once the
+            // whole line is told, at its end.
+            if (code == SO_SPECIAL_PAGE) ++heldPages_;
+            return;
+        }
     }
     renderer_->on_special_char(code);
 }
@@ -161,7 +163,13 @@ void Pipeline::report_progress() {
     const uint64_t at = settings_.input->position();
     if (at < progressAt_) return;
     progressAt_ = at + kProgressStep;
-    settings_.progress(at);
+    try {
+        settings_.progress(at);
+    } catch (const std::exception& e) {
+        throw ProgressFailure(std::string("the progress callback failed: ") + e.what());
+    } catch (...) {
+        throw ProgressFailure("the progress callback failed");
+    }
 }
 
 bool Pipeline::limit_reached() {

@@ -7,7 +7,8 @@
 // Leading spaces and a first dot are held until the line shows what it is;
 // two dots make a command line, which the renderer either receives as
 // usual (kept) or only as one on_command at its break (left out, and its
-// break with it, unless the line made a page).
+// break with it, unless the line made a page: then the page follows the
+// on_command).
 #pragma once
 
 #include <chrono>
@@ -114,7 +115,8 @@ private:
     const PipelineSettings settings_;
     std::string held_;     // document bytes of a line start, or of a command line
     CommandLine command_;
-    bool commandPage_ = false;
+    bool commandPage_ = false; // the command line made a page
+    int heldPages_ = 0;        // pages of a command line left out, until it is told
     std::vector<SoTabStop> tabs_;
     std::optional<TextEnd> cut_;
 

@@ -7,9 +7,13 @@
 #include <cstring>
 
 #include "kq/support/byte_scan.h"
-#include "kq/support/write_all.h"
+#include "kq/support/spill_buffer.h"
 
 namespace kq::convert::detail {
+
+using kq::support::ByteBlock;
+using kq::support::kBlockBytes;
+using kq::support::load_block;
 
 void spill_failed(const kq::support::SpillFailure& f) {
     using Step = kq::support::SpillFailure::Step;
@@ -18,10 +22,6 @@ void spill_failed(const kq::support::SpillFailure& f) {
                                                     : "cannot read back";
     throw OutputError("a temporary file: " + what + ": " + std::strerror(f.error));
 }
-
-using kq::support::ByteBlock;
-using kq::support::kBlockBytes;
-using kq::support::load_block;
 
 Writer::Writer(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
@@ -60,16 +60,33 @@ void Writer::write_all(const char* data, std::size_t size) {
     flushed_ += size;
     if (string_ != nullptr) {
         string_->append(data, size);
-    } else if (chunk_) {
-        if (!chunk_(std::string_view(data, size))) throw OutputError(name_ + ": the receiver stopped the output");
-    } else {
-        write_fd(data, size);
+        return;
+    }
+    if (chunk_) {
+        bool taken = false;
+        try {
+            taken = chunk_(std::string_view(data, size));
+        } catch (...) {
+            count_written(data, size, 0);
+            throw;
+        }
+        if (taken) return;
+        count_written(data, size, 0);
+        throw OutputError(name_ + ": the receiver stopped the output");
+    }
+    if (!fdKind_) fdKind_ = fd_kind(fd_);
+    std::size_t written = 0;
+    if (const int err = write_without_sigpipe(fd_, *fdKind_, std::string_view(data, size), written)) {
+        count_written(data, size, written);
+        throw OutputError(name_ + ": cannot write: " + std::strerror(err));
     }
 }
 
-void Writer::write_fd(const char* data, std::size_t size) {
-    if (const int err = kq::support::write_all(fd_, std::string_view(data, size)))
-        throw OutputError(name_ + ": cannot write: " + std::strerror(err));
+// The buffer's characters were counted as they came; bytes written from
+// elsewhere are counted once they are.
+void Writer::count_written(const char* data, std::size_t size, std::size_t written) noexcept {
+    if (data == buffer_) chars_ -= count_chars(data + written, size - written);
+    else chars_ += count_chars(data, written);
 }
 
 } // namespace kq::convert::detail

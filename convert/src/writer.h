@@ -7,10 +7,12 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "fd_output.h"
 #include "kq/cached_block.h"
 #include "kq/support/spill_buffer.h"
 
@@ -21,7 +23,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A spill buffer's temporary file failed: the output error that says so.
+// Output kept in a temporary file on the way could not be: an OutputError
+// saying what failed.
 [[noreturn]] void spill_failed(const kq::support::SpillFailure& failure);
 
 class Writer {
@@ -73,7 +76,8 @@ public:
     void flush();
 
     // Unicode characters written so far, buffered ones included: counted as
-    // they are written.
+    // they are written. After a failed write, those that reached the
+    // destination.
     uint64_t chars() const noexcept { return chars_; }
     // Bytes written so far, buffered ones included.
     uint64_t position() const noexcept { return flushed_ + used_; }
@@ -87,9 +91,12 @@ private:
     // Out of line, so that the usual paths stay short.
     void flush_buffer();
     void write_all(const char* data, std::size_t size);
-    void write_fd(const char* data, std::size_t size);
+    // A write of `size` bytes at `data` failed after `written` of them:
+    // chars() counts those that reached the destination.
+    void count_written(const char* data, std::size_t size, std::size_t written) noexcept;
 
     int fd_ = -1;
+    std::optional<FdKind> fdKind_; // found at the first write
     std::string* string_ = nullptr;
     Chunk chunk_;
     std::string name_;

@@ -1,8 +1,10 @@
 #include "kq/support/option_values.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 namespace kq::support {
 
@@ -26,6 +28,44 @@ std::optional<uint64_t> parse_size(const std::string& text) {
     return *n << it->second;
 }
 
+namespace {
+
+// The milliseconds of a number of seconds that from_chars took and that is
+// 0 to 10^9, rounded up from its decimal digits: as written, where the
+// nearest double times 1000 can land above a whole number (2.007).
+int64_t milliseconds_up(std::string_view text) {
+    if (text.front() == '-') return 0; // -0, the only negative taken
+    std::string digits;
+    int64_t scale = 3; // the value in milliseconds is digits times 10^scale
+    std::size_t i = 0;
+    for (bool fraction = false; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            fraction = true;
+            continue;
+        }
+        digits += text[i];
+        scale -= fraction;
+    }
+    if (i < text.size()) {
+        bool negative = false;
+        if (++i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        int64_t exponent = 0;
+        for (; i < text.size(); ++i) exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000);
+        scale += negative ? -exponent : exponent;
+    }
+    digits.erase(0, digits.find_first_not_of('0'));
+    if (digits.empty()) return 0;
+    // What the bounds leave: at most 10^12 milliseconds.
+    const std::size_t dropped = scale < 0 ? std::size_t(-scale) : 0;
+    const std::size_t kept = digits.size() > dropped ? digits.size() - dropped : 0;
+    int64_t ms = 0;
+    for (std::size_t d = 0; d < kept; ++d) ms = ms * 10 + (digits[d] - '0');
+    for (; scale > 0; --scale) ms *= 10;
+    return ms + (digits.find_first_not_of('0', kept) != std::string::npos);
+}
+
+} // namespace
+
 std::optional<std::chrono::milliseconds> parse_seconds(const std::string& text) {
     double seconds = 0;
     const char* end = text.data() + text.size();
@@ -33,7 +73,7 @@ std::optional<std::chrono::milliseconds> parse_seconds(const std::string& text) 
     if (ec != std::errc() || at != end || text.empty() || !std::isfinite(seconds) || seconds < 0
         || seconds > 1e9)
         return std::nullopt;
-    return std::chrono::milliseconds(int64_t(std::ceil(seconds * 1000)));
+    return std::chrono::milliseconds(milliseconds_up(text));
 }
 
 } // namespace kq::support

@@ -50,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"BrokenWord", "..HEX\x14\r\n", R"({"type":"command","kind":"other","text":"..HEX"})"},
         CommandCase{"AfterLeadingSpaces", "   ..FOOT3OL\r\n",
                     R"({"type":"command","kind":"footer","text":"  ..FOOT3OL","number":3,"placement":"OL","align":"left"})"},
+        CommandCase{"PageWithTextAfterIt", "..PAGE now \x12" "bold\x12\x14\r\n",
+                    R"({"type":"command","kind":"page","text":"..PAGE now bold"})"},
+        CommandCase{"PageInLowerCaseWithATab", "..page\tx\x14\r\n",
+                    R"({"type":"command","kind":"page","text":"..page\tx"})"},
         CommandCase{"Layout", "..LAYOUT001\n", R"({"type":"command","kind":"layout","text":"..LAYOUT001","number":1})"},
         CommandCase{"FormatLayout", "..TWFMT  -1\n", R"({"type":"command","kind":"layout","text":"..TWFMT  -1","number":-1})"}),
     [](const ::testing::TestParamInfo<CommandCase>& p) { return std::string(p.param.name); });
@@ -63,6 +67,17 @@ TEST(CommandLines, APageLineIsToldBeforeItsPageAndKeepsItInEveryFormat) {
     const std::string html = convert_bytes(doc, options_for(Format::Html));
     EXPECT_THAT(html, HasSubstr("One</p>\n<hr class=\"tw-page\">\n<p "));
     EXPECT_THAT(html, Not(HasSubstr("..PAGE")));
+}
+
+// What follows the page on its line: in the json block's text, and kept as
+// text where command lines are kept.
+TEST(CommandLines, APageLineKeepsTheTextAfterThePage) {
+    const std::string doc = tw_document("One\x14\r\n..PAGE then\x14\r\nTwo\x14\r\n");
+    EXPECT_THAT(convert_bytes(doc, options_for(Format::Json)),
+                HasSubstr("{\"type\":\"command\",\"kind\":\"page\",\"text\":\"..PAGE then\"},\n{\"type\":\"page\"},\n"
+                          "{\"type\":\"paragraph\""));
+    EXPECT_EQ(convert_bytes(doc, options_for(Format::Text)), "One\n\f\nTwo\n");
+    EXPECT_EQ(convert_bytes(doc, options_for(Format::Text, Commands::Keep)), "One\n..PAGE\f then\nTwo\n");
 }
 
 TEST(CommandLines, TextAndHtmlLeaveThemOutWithTheirLineEnds) {

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -42,6 +47,13 @@ std::string contents(int fd) {
         s.append(buf, std::size_t(n));
         at += n;
     }
+}
+
+// The characters of UTF-8 text: every byte but the continuations 10xxxxxx.
+uint64_t utf8_characters(const std::string& s) {
+    uint64_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
 }
 
 class EveryFormat : public ::testing::TestWithParam<Format> {};
@@ -143,6 +155,184 @@ TEST(Errors, ACallbackThatSaysNoStopsTheConversionAsAnOutputError) {
     EXPECT_THAT(r.error, HasSubstr("the receiver"));
 }
 
+// A reader that has gone: the write fails as an output error, not as a
+// SIGPIPE that ends the program, whatever the caller does with SIGPIPE. A
+// SIGPIPE the caller had pending stays pending; none of the write's stays.
+struct GoneReaderCase {
+    const char* name;
+    bool socket;        // a socket pair, else a pipe
+    bool callerPending; // the caller blocks SIGPIPE and has one pending
+};
+
+void PrintTo(const GoneReaderCase& c, std::ostream* os) { *os << c.name; }
+
+class GoneReader : public ::testing::TestWithParam<GoneReaderCase> {};
+
+bool sigpipe_in(const sigset_t& set) { return sigismember(&set, SIGPIPE) == 1; }
+
+TEST_P(GoneReader, IsAnOutputErrorAndNoSignal) {
+    const GoneReaderCase& c = GetParam();
+    int fds[2];
+    ASSERT_EQ(c.socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) : ::pipe2(fds, O_CLOEXEC), 0);
+    ::close(fds[0]);
+    struct sigaction byDefault {}, before {};
+    byDefault.sa_handler = SIG_DFL;
+    ASSERT_EQ(::sigaction(SIGPIPE, &byDefault, &before), 0);
+    sigset_t pipeSignal, callerMask;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    if (c.callerPending) {
+        ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        ::pthread_kill(::pthread_self(), SIGPIPE);
+    }
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &callerMask);
+
+    Result r = converter().convert(Input::path(sample_path("report.tw")), Output::fd(fds[1], "the gone reader"), {});
+    ::close(fds[1]);
+    sigset_t pending, mask;
+    sigpending(&pending);
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    EXPECT_EQ(sigpipe_in(mask), sigpipe_in(callerMask)) << "the caller's mask is back";
+    EXPECT_EQ(sigpipe_in(pending), c.callerPending);
+    if (c.callerPending) {
+        const timespec now{0, 0};
+        EXPECT_EQ(::sigtimedwait(&pipeSignal, nullptr, &now), SIGPIPE);
+        ::pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+    }
+    ::sigaction(SIGPIPE, &before, nullptr);
+    EXPECT_EQ(r.status, Status::OutputError);
+    EXPECT_EQ(r.error, "the gone reader: cannot write: Broken pipe");
+    EXPECT_EQ(r.charsOut, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, GoneReader,
+                         ::testing::Values(GoneReaderCase{"Pipe", false, false},
+                                           GoneReaderCase{"Socket", true, false},
+                                           GoneReaderCase{"PipeWhileTheCallerHasOnePending", false, true}),
+                         [](const ::testing::TestParamInfo<GoneReaderCase>& p) { return std::string(p.param.name); });
+
+// An output callback that throws fails the output; convert itself never
+// throws.
+struct ThrowingCallbackCase {
+    const char* name;
+    Format format;
+    bool standardException; // a std::runtime_error, else an int
+    std::string error;
+};
+
+void PrintTo(const ThrowingCallbackCase& c, std::ostream* os) { *os << c.name; }
+
+class ThrowingCallback : public ::testing::TestWithParam<ThrowingCallbackCase> {};
+
+TEST_P(ThrowingCallback, IsAnOutputError) {
+    const ThrowingCallbackCase& c = GetParam();
+    const Output output = Output::callback(
+        [&](std::string_view) -> bool {
+            if (c.standardException) throw std::runtime_error("the receiver is full");
+            throw 42;
+        },
+        "the receiver");
+    Result r;
+    EXPECT_NO_THROW(r = converter().convert(Input::path(sample_path("report.tw")), output, options_for(c.format)));
+    EXPECT_EQ(r.status, Status::OutputError);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.charsOut, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, ThrowingCallback,
+    ::testing::Values(
+        ThrowingCallbackCase{"StandardException", Format::Html, true, "the receiver is full"},
+        ThrowingCallbackCase{"OtherException", Format::Html, false, "the receiver: the callback threw"},
+        ThrowingCallbackCase{"StandardExceptionJsonl", Format::Jsonl, true, "the receiver is full"},
+        ThrowingCallbackCase{"OtherExceptionJsonl", Format::Jsonl, false, "the receiver: the callback threw"}),
+    [](const ::testing::TestParamInfo<ThrowingCallbackCase>& p) { return std::string(p.param.name); });
+
+// What the result counts when the output fails: only what was written.
+struct FailedOutputCase {
+    const char* name;
+    Format format;
+    int chunksTaken; // by a callback that then says no; -1: a closed descriptor
+};
+
+void PrintTo(const FailedOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedOutput : public ::testing::TestWithParam<FailedOutputCase> {};
+
+TEST_P(FailedOutput, CountsOnlyTheCharactersWritten) {
+    const FailedOutputCase& c = GetParam();
+    const std::string doc = numbered_paragraphs(20000);
+    std::string taken;
+    int chunks = 0;
+    const Output output = c.chunksTaken < 0 ? Output::fd(-1) : Output::callback([&](std::string_view chunk) {
+        if (chunks++ == c.chunksTaken) return false;
+        taken += chunk;
+        return true;
+    });
+    Result r = converter().convert(Input::bytes(doc.data(), doc.size()), output, options_for(c.format));
+    EXPECT_EQ(r.status, Status::OutputError);
+    const uint64_t written = c.format == Format::Jsonl ? 0 : utf8_characters(taken);
+    EXPECT_EQ(r.charsOut, written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FailedOutput,
+    ::testing::Values(FailedOutputCase{"ClosedDescriptor", Format::Text, -1},
+                      FailedOutputCase{"ClosedDescriptorHtml", Format::Html, -1},
+                      FailedOutputCase{"NoChunkTaken", Format::Json, 0},
+                      FailedOutputCase{"TwoChunksTaken", Format::Html, 2},
+                      FailedOutputCase{"JsonlRecordNotWhole", Format::Jsonl, 1},
+                      FailedOutputCase{"JsonlClosedDescriptor", Format::Jsonl, -1}),
+    [](const ::testing::TestParamInfo<FailedOutputCase>& p) { return std::string(p.param.name); });
+
+// What a caller got wrong is refused in one line, before anything is read.
+struct RefusedCase {
+    const char* name;
+    Input input;
+    Output output;
+    std::string error;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, IsABadOption) {
+    const RefusedCase& c = GetParam();
+    for (Format format : {Format::Text, Format::Jsonl}) {
+        Result r = converter().convert(c.input, c.output, options_for(format));
+        EXPECT_EQ(r.status, Status::BadOptions) << format_name(format);
+        EXPECT_EQ(r.error, c.error) << format_name(format);
+        EXPECT_EQ(r.charsOut, 0u);
+    }
+}
+
+std::string refusedOutput; // what the refused conversions must leave alone
+
+Output null_string_output() {
+    Output o = Output::buffer(refusedOutput);
+    o.string = nullptr;
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, Refused,
+    ::testing::Values(
+        RefusedCase{"EmptyCallback", Input::path(sample_path("report.tw")), Output::callback({}),
+                    "the output callback is empty"},
+        RefusedCase{"NullString", Input::path(sample_path("report.tw")), null_string_output(),
+                    "the output string is a null pointer"},
+        RefusedCase{"NullBytes", Input::bytes(nullptr, 10), Output::buffer(refusedOutput),
+                    "memory: the bytes are a null pointer (10 bytes)"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
+
+TEST(Errors, NoBytesAtANullPointerAreAnEmptyInput) {
+    std::string out;
+    Result r = converter().convert(Input::bytes(nullptr, 0), Output::buffer(out), {});
+    EXPECT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.bytesIn, 0u);
+}
+
 TEST(Errors, AnUnknownCodePageIsABadOption) {
     Options o;
     o.codepage = 1250;
@@ -161,13 +351,6 @@ TEST(Names, FormatsRoundTripAndMdIsMarkdown) {
 
 TEST(Names, TheModuleVersionIsItsMarker) {
     EXPECT_EQ(converter().module_version(), "8.5.4.7.1808200001");
-}
-
-// The characters of UTF-8 text: every byte but the continuations 10xxxxxx.
-uint64_t utf8_characters(const std::string& s) {
-    uint64_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
 }
 
 // The output's characters are counted as they are written, sixteen bytes at

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -142,6 +143,35 @@ TEST_P(FormatLimit, ADocumentOf4GiBOrMoreIsRefusedWhateverTheLimitAsked) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FormatLimit,
                          ::testing::Values(kq::convert::kFormatMaxBytes, kq::convert::kFormatMaxBytes + 1,
                                            kq::convert::kFormatMaxBytes * 3));
+
+// A paragraph too long to be held, in a format whose paragraph opening
+// shows the formatting, is kept until it ends: past a mebibyte in a
+// temporary file, which vanishes with the conversion, and which is an
+// output error when it cannot be made.
+class LongParagraph : public ::testing::TestWithParam<Format> {};
+
+TEST_P(LongParagraph, IsKeptInATemporaryFileThatVanishes) {
+    const std::string text(1536 * 1024, 'a');
+    const std::string doc = tw_document(text + "\x14\r\n");
+    ScratchTmp tmp;
+    Result r;
+    const std::string out = convert_bytes(doc, options_for(GetParam()), &r);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_THAT(out, HasSubstr(text));
+    EXPECT_TRUE(tmp.empty());
+
+    const std::string notAFolder = tmp.path() + "/file";
+    std::ofstream(notAFolder) << "x";
+    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    convert_bytes(doc, options_for(GetParam()), &r);
+    EXPECT_EQ(r.status, Status::OutputError);
+    EXPECT_THAT(r.error, StartsWith("a temporary file: cannot create in " + notAFolder + ": "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LongParagraph, ::testing::Values(Format::Html, Format::Json),
+                         [](const ::testing::TestParamInfo<Format>& p) {
+                             return std::string(kq::convert::format_name(p.param));
+                         });
 
 // How a whole document of the format ends, which a cut one does too.
 void expect_whole_end(Format f, const std::string& out, const Result& r) {

@@ -1,6 +1,7 @@
 // The progress callback: the input read so far, at breaks, a step apart.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,22 @@ TEST_P(Progress, ChangesNoByteOfTheOutput) {
     o.progress = [&](uint64_t) { ++calls; };
     EXPECT_EQ(convert_bytes(doc, o), plain);
     EXPECT_GT(calls, 0);
+}
+
+// A progress callback that throws ends the conversion with its own error,
+// not as a failure of the input or the output.
+TEST_P(Progress, AThrowingCallbackIsItsOwnFailure) {
+    const std::string doc = numbered_paragraphs(100000);
+    Options o = options_for(GetParam());
+    o.progress = [](uint64_t) { throw std::runtime_error("the bar is gone"); };
+    Result r;
+    convert_bytes(doc, o, &r);
+    EXPECT_EQ(r.status, Status::BadOptions);
+    EXPECT_EQ(r.error, "the progress callback failed: the bar is gone");
+    o.progress = [](uint64_t) { throw 42; };
+    convert_bytes(doc, o, &r);
+    EXPECT_EQ(r.status, Status::BadOptions);
+    EXPECT_EQ(r.error, "the progress callback failed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Progress, ::testing::ValuesIn(every_repeatable_format()), format_test_name);

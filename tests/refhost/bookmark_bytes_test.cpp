@@ -286,6 +286,18 @@ TEST(ByteFormRefused, Foreign) {
     expect_refused(resigned(otherForm), "an unknown form version");
 }
 
+TEST(ByteFormRefused, NoBytesAtANullPointer) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{4}, std::size_t{50}}) {
+        try {
+            kq::Bookmark::parse(module(), nullptr, size);
+            ADD_FAILURE() << size << " bytes: parsed";
+        } catch (const kq::BookmarkError& e) {
+            EXPECT_STREQ(e.what(), size == 0 ? "bookmark: the byte form is damaged (check sum)"
+                                             : "bookmark: no bytes (a null pointer)");
+        }
+    }
+}
+
 TEST(ByteFormRefused, EmptyBookmarkHasNone) {
     EXPECT_THROW(kq::Bookmark().serialize(), std::invalid_argument);
 }

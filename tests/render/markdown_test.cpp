@@ -128,6 +128,40 @@ TEST(MarkdownLongLine, ALineOverTheHeldSizeIsWrittenInParts) {
     EXPECT_NE(md.find("<strong>" + words), std::string::npos);
 }
 
+// A line over the held size is escaped part by part: an ampersand that
+// ends a part is escaped by what begins the next one, as anywhere else.
+struct PartEdgeCase {
+    const char* name;
+    std::size_t at;    // the ampersand's byte in the line
+    std::string after; // what follows it (then a space)
+    bool escaped;
+};
+
+void PrintTo(const PartEdgeCase& c, std::ostream* os) { *os << c.name; }
+
+class MarkdownPartEdge : public testing::TestWithParam<PartEdgeCase> {};
+
+TEST_P(MarkdownPartEdge, AnAmpersandIsEscapedByTheCharacterAfterIt) {
+    const PartEdgeCase& c = GetParam();
+    const std::string before(c.at, 'w'), rest = " " + std::string(70 * 1024, 'v');
+    const std::string md = markdown_of("..LAYOUT006\r\n" + para(before + "&" + c.after + rest));
+    const std::string shown = (c.escaped ? "\\&" : "&") + c.after;
+    EXPECT_NE(md.find("w" + shown), std::string::npos) << md.substr(md.find('&') - 3, 12);
+    EXPECT_EQ(md.find('\\'), c.escaped ? md.find("\\&") : std::string::npos);
+}
+
+constexpr std::size_t kPart = 64 * 1024; // the bytes of a part
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, MarkdownPartEdge,
+    testing::Values(PartEdgeCase{"EndOfTheFirstPart", kPart - 1, "amp;", true},
+                    PartEdgeCase{"EndOfTheSecondPart", 2 * kPart - 1, "#65;", true},
+                    PartEdgeCase{"BeforeTheEndOfAPart", kPart - 2, "amp;", true},
+                    PartEdgeCase{"StartOfAPart", kPart, "amp;", true},
+                    PartEdgeCase{"EndOfAPartBeforeASpace", kPart - 1, " amp;", false},
+                    PartEdgeCase{"EndOfAPartBeforeAnAmpersand", kPart - 1, "&", false}),
+    [](const testing::TestParamInfo<PartEdgeCase>& p) { return std::string(p.param.name); });
+
 // The escaper looks at a line many bytes at a time: a markup character is
 // escaped wherever it stands against those blocks' edges, in lines of every
 // length up to a few blocks, among one-byte and two-byte characters.

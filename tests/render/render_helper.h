@@ -34,7 +34,8 @@ inline std::string convert_body(const std::string& body, kq::convert::Options op
 inline std::string convert_body_as(kq::convert::Format format, const std::string& body, bool tables) {
     kq::convert::Options options;
     options.format = format;
-    options.tables = tables;
+    // Only the formats that make tables take tables = false.
+    options.tables = tables || !kq::convert::format_info(format).tables;
     return convert_body(body, options);
 }
 

@@ -100,7 +100,8 @@ struct Options {
     // Called on the converting thread with the input bytes read so far (the
     // furthest position the module has read the text to), at breaks, at most
     // once per kProgressStep bytes (not at all for a smaller input): for a
-    // progress bar. Empty: not called.
+    // progress bar. Empty: not called. An exception it throws ends the
+    // conversion with Status::BadOptions.
     std::function<void(uint64_t bytesRead)> progress;
 };
 
@@ -133,7 +134,8 @@ inline constexpr uint64_t kProgressStep = uint64_t{1} << 20;
 
 // Where a document comes from. A path is opened for reading ("-" is
 // standard input); a descriptor is read, not closed; bytes are read in
-// place and must outlive the conversion. `name` is how messages, the jsonl
+// place and must outlive the conversion (a null pointer with a size is
+// refused as Status::BadOptions). `name` is how messages, the jsonl
 // record and a standalone page's title call the input (default: the path,
 // "stdin" for "-", "fd N", "memory").
 struct Input {
@@ -148,9 +150,11 @@ struct Input {
     std::string name;
 };
 
-// Where the output goes: a descriptor (written, not closed), a string that
+// Where the output goes: a descriptor (written, not closed; a pipe or socket
+// whose reader has gone is an output error, never a SIGPIPE), a string that
 // receives it whole, or a callback given chunks in order (false stops the
-// conversion as an output error).
+// conversion as an output error). An empty callback or a null string is
+// refused (Status::BadOptions).
 struct Output {
     static Output fd(int fd, std::string name = {});
     static Output buffer(std::string& into);
@@ -201,7 +205,10 @@ struct Result {
     Status status = Status::Ok;
     std::string error;                // one line naming the input or output; empty when Ok
     uint64_t bytesIn = 0;
-    uint64_t charsOut = 0;            // Unicode characters written (jsonl: of the content; docx, odt: bytes)
+    // Unicode characters written, when the output failed those that reached
+    // it (jsonl: of the content, 0 when the record was not written whole;
+    // docx, odt: bytes).
+    uint64_t charsOut = 0;
     std::chrono::milliseconds elapsed{0}; // the conversion's time
     Metadata metadata;
     bool ok() const noexcept { return status == Status::Ok; }

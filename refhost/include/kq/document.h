@@ -73,7 +73,8 @@ public:
     std::vector<unsigned char> serialize() const;
     // A bookmark from its byte form, for documents of `module`. Throws
     // BookmarkError for a form that is damaged or cut short, or that another
-    // module version or a saved state of another size wrote.
+    // module version or a saved state of another size wrote, and for bytes
+    // at a null pointer.
     static Bookmark parse(const Module& module, const unsigned char* bytes, std::size_t size);
     static Bookmark parse(const Module& module, const std::vector<unsigned char>& bytes) {
         return parse(module, bytes.data(), bytes.size());
