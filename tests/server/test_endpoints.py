@@ -35,7 +35,10 @@ class Endpoints(unittest.TestCase):
     def test_status_counts_a_conversion(self):
         with open(harness.SAMPLES[0], "rb") as f:
             document = f.read()
-        before = json.loads(self.server.request("GET", "/status")[2])
+        # An earlier test's request is counted when the server is done with
+        # it, which may be after its client has the answer: start from a
+        # server with nothing else in flight.
+        before = self.server.status_when(lambda s: s["requests"]["in_flight"] == 1)
         self.assertEqual(self.server.request("PUT", "/convert", document)[0], 200)
         # The /status request that read `before` is served in between.
         served = before["requests"]["served"] + 2
