@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <system_error>
 
 #include "kq/support/file_error.h"
+#include "kq/support/folders.h"
 #include "kq/support/read_whole.h"
 #include "kq/support/temp_file.h"
 #include "kq/support/write_all.h"
@@ -14,31 +16,34 @@ namespace kq::support {
 
 namespace {
 
-mode_t newFileMode = 0644;
-
-std::string folder_of(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// The "Umask:" line of /proc/self/status, which leaves the umask alone for
+// the other threads; else umask() itself, which sets it for a moment.
+mode_t read_umask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return mode_t(mask);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
-std::string base_of(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+mode_t new_file_mode() {
+    static const mode_t mode = 0666 & ~read_umask();
+    return mode;
 }
-
-Fd open_folder(const std::string& path) { return Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
 
 } // namespace
 
 FileError::FileError(const std::string& path, const std::string& what, int err)
     : std::runtime_error(path + ": " + what + ": " + std::generic_category().message(err)), err_(err) {}
 
-void remember_umask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    newFileMode = 0666 & ~mask;
-}
+void remember_umask() { (void)new_file_mode(); }
 
 Replacing replacing_file(const struct ::stat& st) {
     Replacing r;
@@ -65,7 +70,7 @@ AtomicFile::AtomicFile(Fd folder, std::string base, std::string shownPath, const
         if (!unnamed_files_refused(errno)) throw FileError(shown_, "cannot create", errno);
         create_named();
     }
-    ::fchmod(fd_.get(), replacing_.mode != 0 ? replacing_.mode : newFileMode);
+    ::fchmod(fd_.get(), replacing_.mode != 0 ? replacing_.mode : new_file_mode());
     if (replacing_.owner != uid_t(-1)) (void)::fchown(fd_.get(), replacing_.owner, replacing_.group);
 }
 

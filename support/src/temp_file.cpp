@@ -18,10 +18,16 @@ std::string temp_dir() {
     return env != nullptr && *env != '\0' ? env : "/tmp";
 }
 
+namespace {
+std::atomic<bool> namedTemporaries{false};
+} // namespace
+
+void use_named_temporaries(bool named) { namedTemporaries.store(named, std::memory_order_relaxed); }
+
 bool unnamed_files_refused(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
 
 int open_unnamed(int folder, mode_t mode) {
-    if (std::getenv("TWCONV_NAMED_TEMPORARIES") != nullptr) {
+    if (namedTemporaries.load(std::memory_order_relaxed) || std::getenv("TWCONV_NAMED_TEMPORARIES") != nullptr) {
         errno = EOPNOTSUPP;
         return -1;
     }

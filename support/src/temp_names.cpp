@@ -22,18 +22,22 @@ struct Slot {
 constexpr int kSlots = 4096;
 Slot slots[kSlots];
 
-extern "C" void remove_temp_names(int sig) {
-    for (Slot& s : slots)
-        if (s.state.load(std::memory_order_acquire) == 2) ::unlinkat(s.dir, s.name, 0);
+extern "C" void remove_and_end(int sig) {
+    remove_temp_names();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
 
 } // namespace
 
+void remove_temp_names() noexcept {
+    for (Slot& s : slots)
+        if (s.state.load(std::memory_order_acquire) == 2) ::unlinkat(s.dir, s.name, 0);
+}
+
 void remove_temp_names_on_signals() {
     struct sigaction action {};
-    action.sa_handler = remove_temp_names;
+    action.sa_handler = remove_and_end;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);

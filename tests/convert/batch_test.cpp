@@ -17,6 +17,7 @@
 
 #include "convert_helper.h"
 #include "kq/batch.h"
+#include "kq/support/json_text.h"
 
 namespace kqtest {
 namespace {
@@ -157,6 +158,37 @@ TEST_F(BatchFolder, AFailingInputHasTheLibrarysRecordAndTheOthersGoOn) {
     EXPECT_THAT(records[1], HasSubstr("\"metadata\":null,\"content\":null}"));
     EXPECT_THAT(records[0], HasSubstr("\"status\":\"ok\""));
     EXPECT_EQ(records[0].substr(records[0].find("\"metadata\"")), records[2].substr(records[2].find("\"metadata\"")));
+}
+
+// The batch converts the content in jsonlContent's format and writes the
+// record around it itself: the conversion it asks of the library is a
+// Markdown one, with no jsonl content of its own to refuse.
+TEST_F(BatchFolder, JsonlRecordsHoldTheContentInTheFormatAskedFor) {
+    const std::string doc = SAMPLES_DIR "/report.tw";
+    ASSERT_NE(converted(doc, Format::Markdown), converted(doc, Format::Text)); // the content tells them apart
+    BatchOptions o;
+    o.convert = options_for(Format::Jsonl);
+    o.convert.jsonlContent = Format::Markdown;
+    o.jobs = 2;
+    o.outputFile = path("records.jsonl");
+    std::vector<BatchItem> items;
+    const BatchSummary summary = run(o, {doc, doc}, &items);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(summary.succeeded, 2u);
+    // Each record: the library's record of the conversion, its content the
+    // Markdown conversion of the document.
+    std::string content = "\"content\":\"";
+    kq::support::append_json_escaped(content, converted(doc, Format::Markdown));
+    content += "\"}\n";
+    std::string expected;
+    for (const BatchItem& item : items) {
+        EXPECT_TRUE(item.result.ok()) << item.result.error;
+        std::string record = kq::convert::jsonl_record(doc, item.result);
+        const std::string noContent = "\"content\":null}\n";
+        ASSERT_TRUE(record.ends_with(noContent)) << record;
+        expected += record.substr(0, record.size() - noContent.size()) + content;
+    }
+    EXPECT_EQ(read(path("records.jsonl")), expected);
 }
 
 TEST_F(BatchFolder, NoOutputLeavesTheOutputFolder) {

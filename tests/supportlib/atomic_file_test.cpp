@@ -89,6 +89,21 @@ TEST_P(AtomicReplacement, CommitPutsTheNewFileInPlaceWhole) {
     EXPECT_EQ(dir_.names(), std::vector<std::string>{"out.txt"});
 }
 
+TEST_P(AtomicReplacement, ANewFileAppearsOnlyWhenCommitted) {
+    const std::filesystem::path fresh = dir_.path() / "new.txt";
+    {
+        AtomicFile dropped(fresh.string());
+        ASSERT_EQ(write_all(dropped.fd(), "dropped"), 0);
+    }
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{"out.txt"}); // dropped: nothing left
+    AtomicFile file(fresh.string());
+    ASSERT_EQ(write_all(file.fd(), "new"), 0);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    file.commit();
+    EXPECT_EQ(slurp(fresh), "new");
+    EXPECT_EQ(dir_.names(), (std::vector<std::string>{"new.txt", "out.txt"}));
+}
+
 TEST_P(AtomicReplacement, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
     {
         AtomicFile file(target().string());

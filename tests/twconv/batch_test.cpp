@@ -1,20 +1,28 @@
-// Batches: input order whatever the number of workers, --output-dir that
+// Batches: the same bytes in input order whatever the number of workers
+// (small documents in every format, many generated ones), --output-dir that
 // mirrors names and never touches an input, --files-from, jsonl records,
 // --fail-fast, the summary.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "doc_builder.h"
 #include "kq/convert.h"
 #include "twconv_runner.h"
+
+extern char** environ;
 
 namespace kqtest {
 namespace {
@@ -60,27 +68,127 @@ std::size_t position_of_document(const std::string& out, int i) {
     return std::string::npos;
 }
 
-class JobCount : public ::testing::TestWithParam<const char*> {};
+// The records' times set to 0 (by hand: a regex over megabytes is slow in a
+// debug build).
+std::string without_ms(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    const std::string key = "\"ms\":";
+    std::size_t from = 0;
+    for (std::size_t at; (at = s.find(key, from)) != std::string::npos;) {
+        at += key.size();
+        out.append(s, from, at - from);
+        out += '0';
+        while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+        from = at;
+    }
+    out.append(s, from);
+    return out;
+}
 
-TEST_P(JobCount, OneWorkerAndEightGiveTheSameOutputInInputOrder) {
-    ScratchDir dir;
-    std::vector<std::string> inputs = write_batch(dir, 40);
-    inputs.insert(inputs.begin() + 17, "in/missing.tw");
-    const std::vector<std::string> base{"-t", GetParam()};
-    RunResult one = run_twconv(dir, with(with(base, {"-j", "1"}), inputs));
-    RunResult eight = run_twconv(dir, with(with(base, {"-j", "8"}), inputs));
-    EXPECT_EQ(one.exitCode, 1);
-    EXPECT_EQ(eight.exitCode, 1);
-    EXPECT_EQ(without_times(one.out), without_times(eight.out));
-    EXPECT_EQ(without_times(one.err), without_times(eight.err));
+// Runs twgen for each argument list, a few at a time.
+void run_twgen(const std::vector<std::vector<std::string>>& jobs) {
+    std::vector<pid_t> running;
+    auto reap = [&] {
+        int status = 0;
+        pid_t pid = wait(&status);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "twgen failed";
+        std::erase(running, pid);
+    };
+    for (std::vector<std::string> args : jobs) {
+        while (running.size() >= 16) reap();
+        args.insert(args.begin(), TWGEN_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, TWGEN_PATH, nullptr, nullptr, argv.data(), environ), 0);
+        running.push_back(pid);
+    }
+    while (!running.empty()) reap();
+}
+
+// The documents of a job-count case.
+enum class Documents {
+    // 40 small documents written here and a missing input among them: -t
+    // FORMAT in0 .. in16 in/missing.tw in17 ...
+    Written,
+    // 250 generated documents of 4 KiB, two of them of 1 MiB (so that their
+    // output outgrows the window in memory), and a list of 2,000 entries
+    // that names each of them eight times in a scattered order (a twgen run
+    // per document is what costs, under the sanitizers above all).
+    Generated,
+};
+constexpr int kWritten = 40;
+constexpr int kGenerated = 250;
+constexpr int kListed = 2000;
+
+struct JobCountCase {
+    Documents documents;
+    const char* format;
+    const char* jobs; // nullptr: every core
+};
+
+class JobCount : public ::testing::TestWithParam<JobCountCase> {
+protected:
+    static void TearDownTestSuite() {
+        written_.reset();
+        generated_.reset();
+    }
+    // The documents' folder, made by the first case that needs it.
+    static const ScratchDir& folder(Documents documents) {
+        std::unique_ptr<ScratchDir>& dir = documents == Documents::Written ? written_ : generated_;
+        if (dir) return *dir;
+        dir = std::make_unique<ScratchDir>();
+        if (documents == Documents::Written) {
+            writtenInputs_ = write_batch(*dir, kWritten);
+            writtenInputs_.insert(writtenInputs_.begin() + 17, "in/missing.tw");
+            return *dir;
+        }
+        std::vector<std::vector<std::string>> jobs;
+        for (int i = 1; i <= kGenerated; ++i)
+            jobs.push_back({"--size", i % 125 == 0 ? "1M" : "4K", "--seed", std::to_string(i), "-o",
+                            *dir / ("d" + std::to_string(i) + ".tw")});
+        run_twgen(jobs);
+        std::string list;
+        for (int k = 0; k < kListed; ++k) list += "d" + std::to_string(k * 7919 % kGenerated + 1) + ".tw\n";
+        dir->write("list", list);
+        return *dir;
+    }
+    static std::unique_ptr<ScratchDir> written_, generated_;
+    static std::vector<std::string> writtenInputs_;
+};
+std::unique_ptr<ScratchDir> JobCount::written_, JobCount::generated_;
+std::vector<std::string> JobCount::writtenInputs_;
+
+TEST_P(JobCount, OneWorkerAndMoreGiveTheSameBytesInInputOrder) {
+    const JobCountCase& c = GetParam();
+    const ScratchDir& dir = folder(c.documents);
+    const bool written = c.documents == Documents::Written;
+    const std::vector<std::string> base =
+        written ? with({"-t", c.format}, writtenInputs_)
+                : std::vector<std::string>{"-q", "-t", c.format, "--files-from", "list"};
+    const std::string jobs =
+        c.jobs != nullptr ? c.jobs : std::to_string(std::max(2u, std::thread::hardware_concurrency()));
+    RunResult one = run_twconv(dir, with({"-j", "1"}, base));
+    RunResult more = run_twconv(dir, with({"-j", jobs}, base));
+    const int exitCode = written ? 1 : 0; // the missing input fails
+    ASSERT_EQ(one.exitCode, exitCode) << one.err;
+    ASSERT_EQ(more.exitCode, exitCode) << more.err;
+    EXPECT_TRUE(without_ms(one.out) == without_ms(more.out)) << "outputs differ";
+    EXPECT_EQ(without_times(one.err), without_times(more.err));
+    if (!written) {
+        EXPECT_GT(one.out.size(), std::size_t(kListed) * 1000);
+        return;
+    }
     EXPECT_THAT(one.err, HasSubstr("twconv: in/missing.tw: No such file or directory\n"));
 
     // Input order: the output of each document is where its input stands.
-    if (GetParam() == std::string("raw")) return; // raw shows no text to look for
+    if (c.format == std::string("raw")) return; // raw shows no text to look for
     // Nor do the deflated packages.
-    if (!kq::convert::format_info(*kq::convert::parse_format(GetParam())).utf8) return;
+    if (!kq::convert::format_info(*kq::convert::parse_format(c.format)).utf8) return;
     std::size_t last = 0;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < kWritten; ++i) {
         std::size_t at = position_of_document(one.out, i);
         ASSERT_NE(at, std::string::npos) << i;
         if (i > 0) {
@@ -90,16 +198,21 @@ TEST_P(JobCount, OneWorkerAndEightGiveTheSameOutputInInputOrder) {
     }
 }
 
-// Every format twconv offers, from the library's table.
-std::vector<const char*> offered_formats() {
-    std::vector<const char*> names;
+// The written documents in every format twconv offers (from the library's
+// table) on eight workers; the generated ones as text and as jsonl on every
+// core.
+std::vector<JobCountCase> job_count_cases() {
+    std::vector<JobCountCase> cases;
     for (const kq::convert::FormatInfo& f : kq::convert::formats())
-        if (f.offered) names.push_back(f.name);
-    return names;
+        if (f.offered) cases.push_back({Documents::Written, f.name, "8"});
+    for (const char* format : {"text", "jsonl"}) cases.push_back({Documents::Generated, format, nullptr});
+    return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, JobCount, ::testing::ValuesIn(offered_formats()),
-                         [](const auto& p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Table, JobCount, ::testing::ValuesIn(job_count_cases()), [](const auto& p) {
+    return std::string(p.param.documents == Documents::Written ? "Written_" : "Generated_") + p.param.format
+           + (p.param.jobs != nullptr ? std::string("_") + p.param.jobs : std::string("_EveryCore"));
+});
 
 struct FileState {
     std::string bytes;

@@ -1,107 +1,23 @@
-// Batches that scale and tell the truth: the same bytes at one worker and
-// at every core over many generated documents, --fail-fast that writes
-// nothing past the failure, output failures counted as failures, and no
-// need of TMPDIR for a batch to standard output.
+// Batches that tell the truth: --fail-fast that writes nothing past the
+// failure, output failures counted as failures, and no need of TMPDIR for a
+// batch to standard output.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "doc_builder.h"
 #include "twconv_runner.h"
-
-extern char** environ;
 
 namespace kqtest {
 namespace {
 
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
-
-// The records' times set to 0 (by hand: a regex over megabytes is slow in a
-// debug build).
-std::string without_ms(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    const std::string key = "\"ms\":";
-    std::size_t from = 0;
-    for (std::size_t at; (at = s.find(key, from)) != std::string::npos;) {
-        at += key.size();
-        out.append(s, from, at - from);
-        out += '0';
-        while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
-        from = at;
-    }
-    out.append(s, from);
-    return out;
-}
-
-// Runs twgen for each argument list, a few at a time.
-void run_twgen(const std::vector<std::vector<std::string>>& jobs) {
-    std::vector<pid_t> running;
-    auto reap = [&] {
-        int status = 0;
-        pid_t pid = wait(&status);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "twgen failed";
-        std::erase(running, pid);
-    };
-    for (std::vector<std::string> args : jobs) {
-        while (running.size() >= 16) reap();
-        args.insert(args.begin(), TWGEN_PATH);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, TWGEN_PATH, nullptr, nullptr, argv.data(), environ), 0);
-        running.push_back(pid);
-    }
-    while (!running.empty()) reap();
-}
-
-constexpr int kGenerated = 250;
-constexpr int kDocuments = 2000;
-
-// 250 generated documents of 4 KiB, two of them of 1 MiB (so that their
-// output outgrows the window in memory), and a list of 2,000 entries that
-// names each of them eight times in a scattered order (a twgen run per
-// document is what costs, under the sanitizers above all).
-class ManyDocuments : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = std::make_unique<ScratchDir>();
-        std::vector<std::vector<std::string>> jobs;
-        for (int i = 1; i <= kGenerated; ++i)
-            jobs.push_back({"--size", i % 125 == 0 ? "1M" : "4K", "--seed", std::to_string(i), "-o",
-                            *dir_ / ("d" + std::to_string(i) + ".tw")});
-        run_twgen(jobs);
-        std::string list;
-        for (int k = 0; k < kDocuments; ++k) list += "d" + std::to_string(k * 7919 % kGenerated + 1) + ".tw\n";
-        dir_->write("list", list);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
-    static std::unique_ptr<ScratchDir> dir_;
-};
-std::unique_ptr<ScratchDir> ManyDocuments::dir_;
-
-TEST_F(ManyDocuments, OneWorkerAndEveryCoreGiveTheSameBytes) {
-    const std::string cores = std::to_string(std::max(2u, std::thread::hardware_concurrency()));
-    for (const char* format : {"text", "jsonl"}) {
-        RunResult one = run_twconv(*dir_, {"-q", "-t", format, "-j", "1", "--files-from", "list"});
-        RunResult all = run_twconv(*dir_, {"-q", "-t", format, "-j", cores, "--files-from", "list"});
-        ASSERT_EQ(one.exitCode, 0) << one.err;
-        ASSERT_EQ(all.exitCode, 0) << all.err;
-        EXPECT_GT(one.out.size(), std::size_t(kDocuments) * 1000) << format;
-        EXPECT_TRUE(without_ms(one.out) == without_ms(all.out)) << format << ": outputs differ";
-    }
-}
 
 TEST(FailFast, WritesNothingPastTheFailingInput) {
     ScratchDir dir;

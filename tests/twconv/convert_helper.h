@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "codepage.h"
 #include "kq/convert.h"
 #include "options.h"
 

@@ -4,6 +4,7 @@
 #include "batch_impl.h"
 #include "batch_names.h"
 #include "error_text.h"
+#include "kq/support/file_error.h"
 #include "kq/support/write_all.h"
 #include "output_names.h"
 
@@ -91,6 +92,9 @@ Result Batch::Impl::convert_held(std::size_t i, BatchSlot& s, const Options& opt
             } catch (const detail::OutputError& e) {
                 if (!s.failed()) s.fail(Status::OutputError, e.what());
                 return false;
+            } catch (const kq::support::FileError& e) {
+                if (!s.failed()) s.fail(Status::OutputError, e.what());
+                return false;
             }
         }
         return take_chunk(i, s, c);
@@ -119,6 +123,8 @@ void Batch::Impl::put_in_folder(BatchSlot& s, const std::string& relative) {
             s.file.reset();
         }
     } catch (const detail::OutputError& e) {
+        s.fail(Status::OutputError, e.what());
+    } catch (const kq::support::FileError& e) {
         s.fail(Status::OutputError, e.what());
     }
 }

@@ -1,6 +1,7 @@
 // An input emitted: its output file put in place (with fail-fast only now,
 // in order), its record or held output written, and the caller told.
 #include "batch_impl.h"
+#include "kq/support/file_error.h"
 #include "record.h"
 
 namespace kq::convert {
@@ -11,7 +12,7 @@ void Batch::Impl::emit(std::size_t index, BatchSlot& s) {
     if (!s.failed() && in_folder() && s.file) {
         try {
             s.file->commit();
-        } catch (const detail::OutputError& e) {
+        } catch (const kq::support::FileError& e) {
             s.fail(Status::OutputError, e.what());
             s.outputPath.clear();
         }

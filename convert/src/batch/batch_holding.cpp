@@ -7,10 +7,10 @@
 #include "batch_impl.h"
 #include "batch_names.h"
 #include "error_text.h"
-#include "kq/support/write_all.h"
 #include "kq/support/json_text.h"
-#include "spill_file.h"
+#include "kq/support/read_whole.h"
 #include "kq/support/temp_file.h"
+#include "kq/support/write_all.h"
 
 namespace kq::convert {
 
@@ -64,10 +64,9 @@ bool Batch::Impl::to_file(BatchSlot& s, std::string_view chunk) {
 
 bool Batch::Impl::to_temp(BatchSlot& s, std::string_view chunk) {
     if (s.temp.get() < 0) {
-        try {
-            s.temp = detail::unnamed_spill_file();
-        } catch (const std::system_error& e) {
-            s.error = e.code().message();
+        s.temp.reset(kq::support::unnamed_temp_file(kq::support::temp_dir()));
+        if (s.temp.get() < 0) {
+            s.error = detail::error_text(errno);
             return false;
         }
     }
@@ -133,7 +132,7 @@ bool Batch::Impl::write_held(BatchSlot& s) {
     s.memory.clear();
     if (ok && s.inTemp != 0) {
         try {
-            detail::read_whole(s.temp.get(), "a temporary file",
+            kq::support::read_whole(s.temp.get(), "a temporary file",
                                [&](std::string_view c) { ok = ok && write_destination(c, &s); });
         } catch (const std::system_error& e) {
             s.fail(Status::OutputError, fmt::format("{}: cannot read back the output of {} from {}: {}", destName,

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "batch_impl.h"
+#include "kq/support/atomic_file.h"
+#include "kq/support/file_error.h"
 #include "kq/support/shown_text.h"
 
 namespace kq::convert {
@@ -24,7 +26,7 @@ constexpr std::size_t kSlotsPerWorker = 4;
 bool Batch::Impl::open_destination() {
     if (o.collect) return true;
     // New files get their mode now, before any thread creates one.
-    detail::output_mode();
+    kq::support::remember_umask();
     if (!o.outputDir.empty()) tree = std::make_unique<detail::OutputTree>(o.outputDir);
     if (!o.outputDir.empty() && !jsonl()) return true;
     try {
@@ -37,6 +39,10 @@ bool Batch::Impl::open_destination() {
             dest = std::make_unique<detail::Writer>(outputTarget->fd(), destName);
         }
     } catch (const detail::OutputError& e) {
+        summary.outputError = e.what();
+        summary.outputOpened = false;
+        return false;
+    } catch (const kq::support::FileError& e) {
         summary.outputError = e.what();
         summary.outputOpened = false;
         return false;
@@ -95,6 +101,9 @@ BatchSummary Batch::Impl::finish() {
         const bool keep = jsonl() || (summary.succeeded > 0 && !summary.stopped);
         if (outputTarget && !destFailed && keep && !outputIsInput.load()) outputTarget->commit();
     } catch (const detail::OutputError& e) {
+        if (summary.succeeded > 0) --summary.succeeded;
+        summary.outputError = e.what();
+    } catch (const kq::support::FileError& e) {
         if (summary.succeeded > 0) --summary.succeeded;
         summary.outputError = e.what();
     }

@@ -10,10 +10,13 @@
 #include <string>
 
 #include "kq/batch.h"
-#include "atomic_file.h"
-#include "fd.h"
+#include "kq/support/atomic_file.h"
+#include "kq/support/fd.h"
 
 namespace kq::convert::detail {
+
+using kq::support::AtomicFile;
+using kq::support::Fd;
 
 struct BatchSlot {
     BatchInput input;

@@ -8,9 +8,17 @@
 
 #include <cstring>
 
-#include "file_names.h"
+#include "kq/support/file_error.h"
+#include "kq/support/folders.h"
 
 namespace kq::convert::detail {
+
+using kq::support::base_of;
+using kq::support::FileError;
+using kq::support::folder_of;
+using kq::support::open_folder;
+using kq::support::Replacing;
+using kq::support::replacing_file;
 
 namespace {
 
@@ -31,11 +39,12 @@ Resolved resolve_links(const std::string& path) {
         if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {at, false};
         char target[PATH_MAX];
         ssize_t n = ::readlink(at.c_str(), target, sizeof target);
-        if (n < 0 || std::size_t(n) == sizeof target) fail_output(path, "cannot create", n < 0 ? errno : ENAMETOOLONG);
+        if (n < 0 || std::size_t(n) == sizeof target)
+            throw FileError(path, "cannot create", n < 0 ? errno : ENAMETOOLONG);
         std::string link(target, std::size_t(n));
         at = link[0] == '/' ? link : folder_of(at) + "/" + link;
     }
-    fail_output(path, "cannot create", ELOOP);
+    throw FileError(path, "cannot create", ELOOP);
 }
 
 bool same_file(const struct stat& a, int fd) {
@@ -46,12 +55,12 @@ bool same_file(const struct stat& a, int fd) {
 Fd connect_socket(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) fail_output(path, "cannot connect", ENAMETOOLONG);
+    if (path.size() >= sizeof address.sun_path) throw FileError(path, "cannot connect", ENAMETOOLONG);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (s.get() < 0) fail_output(path, "cannot connect", errno);
+    if (s.get() < 0) throw FileError(path, "cannot connect", errno);
     if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        fail_output(path, "cannot connect", errno);
+        throw FileError(path, "cannot connect", errno);
     return s;
 }
 
@@ -61,14 +70,14 @@ OutputTarget::OutputTarget(const std::string& path) {
     const Resolved r = resolve_links(path);
     struct stat st {};
     const bool exists = ::stat(r.path.c_str(), &st) == 0;
-    if (!exists && (errno != ENOENT || r.kernelLink)) fail_output(path, "cannot create", errno);
+    if (!exists && (errno != ENOENT || r.kernelLink)) throw FileError(path, "cannot create", errno);
     if (exists && (same_file(st, STDOUT_FILENO) || same_file(st, STDERR_FILENO)) && !S_ISREG(st.st_mode)) {
         through_.reset(::dup(same_file(st, STDOUT_FILENO) ? STDOUT_FILENO : STDERR_FILENO));
     } else if (!exists) {
         file_ = std::make_unique<AtomicFile>(open_folder(folder_of(r.path)), base_of(r.path), path, Replacing{});
         return;
     } else if (S_ISDIR(st.st_mode)) {
-        fail_output(path, "cannot create", EISDIR);
+        throw FileError(path, "cannot create", EISDIR);
     } else if (S_ISREG(st.st_mode) && !r.kernelLink) {
         file_ = std::make_unique<AtomicFile>(open_folder(folder_of(r.path)), base_of(r.path), path,
                                              replacing_file(st));
@@ -80,7 +89,7 @@ OutputTarget::OutputTarget(const std::string& path) {
         // /proc name: written as it is.
         through_.reset(::open(r.path.c_str(), O_WRONLY | O_CLOEXEC));
     }
-    if (through_.get() < 0) fail_output(path, "cannot open", errno);
+    if (through_.get() < 0) throw FileError(path, "cannot open", errno);
 }
 
 } // namespace kq::convert::detail

@@ -4,9 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "atomic_file.h"
+#include "kq/support/atomic_file.h"
 
 namespace kq::convert::detail {
+
+using kq::support::AtomicFile;
+using kq::support::Fd;
 
 // Where an output file goes. A regular file (also the one a symbolic link
 // names, the link staying) is replaced atomically, keeping its mode and, for
@@ -14,7 +17,7 @@ namespace kq::convert::detail {
 // output by any name) is written through as it is.
 class OutputTarget {
 public:
-    // Throws OutputError naming the path.
+    // Throws kq::support::FileError naming the path.
     explicit OutputTarget(const std::string& path);
     int fd() const { return file_ ? file_->fd() : through_.get(); }
     // A replaced file appears; a written-through one has nothing to do.

@@ -5,9 +5,16 @@
 
 #include <filesystem>
 
-#include "file_names.h"
+#include "kq/support/file_error.h"
+#include "kq/support/folders.h"
+#include "writer.h"
 
 namespace kq::convert::detail {
+
+using kq::support::FileError;
+using kq::support::open_folder;
+using kq::support::Replacing;
+using kq::support::replacing_file;
 
 int OutputTree::root() {
     std::lock_guard lock(mutex_);
@@ -16,13 +23,13 @@ int OutputTree::root() {
     std::filesystem::create_directories(dir_, ec);
     if (ec) throw OutputError(dir_ + ": cannot create: " + ec.message());
     root_ = open_folder(dir_);
-    if (root_.get() < 0) fail_output(dir_, "cannot create", errno);
+    if (root_.get() < 0) throw FileError(dir_, "cannot create", errno);
     return root_.get();
 }
 
 std::unique_ptr<AtomicFile> OutputTree::create(const std::string& relative, const std::string& shownPath) {
     Fd folder(::dup(root()));
-    if (folder.get() < 0) fail_output(shownPath, "cannot create", errno);
+    if (folder.get() < 0) throw FileError(shownPath, "cannot create", errno);
     std::string folderShown = dir_;
     std::string::size_type from = 0;
     for (std::string::size_type slash; (slash = relative.find('/', from)) != std::string::npos;
@@ -33,7 +40,7 @@ std::unique_ptr<AtomicFile> OutputTree::create(const std::string& relative, cons
         int next = ::openat(folder.get(), part.c_str(), flags);
         if (next < 0 && errno == ENOENT) {
             if (::mkdirat(folder.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
-                fail_output(shownPath, "cannot create its folder", errno);
+                throw FileError(shownPath, "cannot create its folder", errno);
             next = ::openat(folder.get(), part.c_str(), flags);
         }
         if (next < 0) {
@@ -42,7 +49,7 @@ std::unique_ptr<AtomicFile> OutputTree::create(const std::string& relative, cons
             if (::fstatat(folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
                 throw OutputError(shownPath + ": its folder " + folderShown
                                   + " is a symbolic link; not followed inside the output folder");
-            fail_output(shownPath, "cannot create its folder", err);
+            throw FileError(shownPath, "cannot create its folder", err);
         }
         folder.reset(next);
     }

@@ -5,9 +5,12 @@
 #include <mutex>
 #include <string>
 
-#include "atomic_file.h"
+#include "kq/support/atomic_file.h"
 
 namespace kq::convert::detail {
+
+using kq::support::AtomicFile;
+using kq::support::Fd;
 
 // An output folder: each output is created below it by folders
 // opened one by one without following symbolic links, so none lands
@@ -17,7 +20,7 @@ class OutputTree {
 public:
     explicit OutputTree(std::string dir) : dir_(std::move(dir)) {}
     // An output at `relative` (folders separated by '/') below DIR, named
-    // `shownPath` in messages. Throws OutputError.
+    // `shownPath` in messages. Throws OutputError or kq::support::FileError.
     std::unique_ptr<AtomicFile> create(const std::string& relative, const std::string& shownPath);
 
 private:

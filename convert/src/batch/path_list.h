@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "kq/batch.h"
-#include "fd.h"
+#include "kq/support/fd.h"
 
 namespace kq::convert::detail {
+
+using kq::support::Fd;
 
 class PathListSource : public BatchSource {
 public:

@@ -29,9 +29,10 @@ struct Replacing {
 // its owner and group, and its links.
 Replacing replacing_file(const struct ::stat& st);
 
-// The file mode new files get (0666 less the umask); read once, early in a
-// program, while no other thread makes files (the umask is read by setting
-// it). Until then new files get 0644.
+// New files get 0666 less the process's umask, read once: here, or at the
+// first new file. It is read from /proc, which leaves the umask as it is
+// for the other threads meanwhile; a program that changes its umask later
+// calls this first.
 void remember_umask();
 
 class AtomicFile {

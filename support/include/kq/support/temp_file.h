@@ -19,9 +19,11 @@ int unnamed_temp_file(const std::string& dir);
 
 // The parts of the above that atomic_file.cpp uses too.
 // A file without a name in the open folder `folder`; -1 with errno set.
-// TWCONV_NAMED_TEMPORARIES in the environment makes it fail as on a file
-// system without unnamed files (for tests of the named way).
+// TWCONV_NAMED_TEMPORARIES in the environment, or use_named_temporaries(true),
+// makes it fail as on a file system without unnamed files (for tests of the
+// named way).
 int open_unnamed(int folder, mode_t mode);
+void use_named_temporaries(bool named);
 // Whether open_unnamed's errno says the file system has no unnamed files.
 bool unnamed_files_refused(int err);
 // A short hidden name that no other file of this process uses

@@ -13,6 +13,11 @@ namespace kq::support {
 // in main, by a program that has no handlers of its own for them.
 void remove_temp_names_on_signals();
 
+// Removes every registered name now; async-signal-safe, for a program's own
+// signal handler. Each copy of this library (a shared library that links it
+// has its own) removes the names that its own parts registered.
+void remove_temp_names() noexcept;
+
 // A name under folder descriptor `dir`, removed by the signal handlers while
 // registered. The registration ends (without removing the file) when the
 // object is destroyed or forget() is called.
