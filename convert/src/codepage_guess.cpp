@@ -29,6 +29,7 @@ char32_t code_point(const CodePage::Utf8& e) {
 Kind kind_of(char32_t c) {
     if (c >= 'a' && c <= 'z') return Kind::Lower;
     if (c >= 'A' && c <= 'Z') return Kind::Upper;
+    if (c == 0xA0) return Kind::Other;             // a hard space between words
     if (c == 0xD7 || c == 0xF7) return Kind::Sign; // multiplication and division signs
     if (c >= 0xDF && c <= 0xFF) return Kind::Lower;
     if (c >= 0xC0 && c <= 0xDE) return Kind::Upper;
@@ -56,8 +57,8 @@ std::vector<Kinds> page_kinds() {
     return all;
 }
 
-// A high byte's score beside its neighbours' kinds; 0 away from letters,
-// where nothing is told.
+// A high byte's score beside the kinds of the ASCII bytes around it; 0 away
+// from letters, where nothing is told.
 int score(Kind self, Kind before, Kind after) {
     if (!letter(before) && !letter(after)) return 0;
     switch (self) {
@@ -72,14 +73,22 @@ int score(Kind self, Kind before, Kind after) {
 
 long page_score(const Kinds& kinds, std::string_view sample) {
     long total = 0;
-    const auto at = [&](std::size_t i) { return kinds[static_cast<unsigned char>(sample[i])]; };
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sample[i]); };
+    // The context is the ASCII letters beside a high byte: a run of high
+    // bytes (a ruled line of box-drawing characters) tells nothing of itself.
+    const auto neighbour = [&](std::size_t i) { return byte(i) < 0x80 ? kinds[byte(i)] : Kind::Other; };
     for (std::size_t i = 0; i < sample.size(); ++i) {
-        if (static_cast<unsigned char>(sample[i]) < 0x80) continue;
-        total += score(at(i), i > 0 ? at(i - 1) : Kind::Other,
-                       i + 1 < sample.size() ? at(i + 1) : Kind::Other);
+        if (byte(i) < 0x80) continue;
+        total += score(kinds[byte(i)], i > 0 ? neighbour(i - 1) : Kind::Other,
+                       i + 1 < sample.size() ? neighbour(i + 1) : Kind::Other);
     }
     return total;
 }
+
+// How far another page must score above the first to be taken: more than
+// one letter's worth, so that a lone byte (a hard space written as 0xFF)
+// does not turn a document's page.
+constexpr long kMargin = 3;
 
 } // namespace
 
@@ -95,7 +104,7 @@ int guess_codepage(std::string_view sample) {
             bestScore = s;
         }
     }
-    return pages[best];
+    return bestScore - page_score(kinds[0], sample) > kMargin ? pages[best] : pages[0];
 }
 
 } // namespace kq::convert::detail

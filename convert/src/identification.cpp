@@ -94,9 +94,14 @@ bool mostly_nul(std::string_view head) {
 std::optional<std::string> foreign_type(std::string_view head) {
     if (head.empty() || head.find(kSignature) != std::string_view::npos) return std::nullopt;
     thread_local Magic magic;
+    if (foreign_media_type(magic.media_type(head))) return magic.description(head);
     // A zip archive's first entry: libmagic gives some documents in zip
-    // containers (OOXML) no media type of their own.
-    if (head.starts_with(kZipEntry) || foreign_media_type(magic.media_type(head))) return magic.description(head);
+    // containers (OOXML) no media type of their own, and names an archive
+    // only once it sees the archive's end.
+    if (head.starts_with(kZipEntry)) {
+        const std::string description = magic.description(head);
+        return description == "data" ? "Zip archive data" : description;
+    }
     if (mostly_nul(head)) return "data, mostly NUL bytes";
     return std::nullopt;
 }
