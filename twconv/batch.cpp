@@ -569,7 +569,7 @@ void Batch::write_record(Slot& s) {
     // The record is closed even when its content could not all be read
     // back, so that the line stays one JSON object.
     write_held(s);
-    if (write_destination("\"}\n", &s)) flush_destination(&s);
+    if (write_destination("\"," + kq::convert::detail::record_tail(s.result), &s)) flush_destination(&s);
 }
 
 // The held output of s (for jsonl escaped already): what is in memory, then

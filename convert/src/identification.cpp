@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 namespace kq::convert::detail {
 
@@ -52,7 +53,9 @@ bool foreign_media_type(std::string_view type) {
 constexpr int kMagicFlags = MAGIC_NO_CHECK_COMPRESS | MAGIC_NO_CHECK_JSON | MAGIC_NO_CHECK_CSV
                           | MAGIC_NO_CHECK_TOKENS | MAGIC_NO_CHECK_APPTYPE | MAGIC_NO_CHECK_ELF;
 
-// One libmagic handle per thread: a handle is not safe to share.
+// One libmagic handle for the process, used under a lock: a handle is not
+// safe to share, and each holds its own copy of the magic database (some
+// megabytes), too much to keep one per converting thread.
 class Magic {
 public:
     Magic() : cookie_(magic_open(MAGIC_MIME_TYPE | kMagicFlags)) {
@@ -93,7 +96,9 @@ bool mostly_nul(std::string_view head) {
 
 std::optional<std::string> foreign_type(std::string_view head) {
     if (head.empty() || head.find(kSignature) != std::string_view::npos) return std::nullopt;
-    thread_local Magic magic;
+    static Magic magic;
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> held(lock);
     if (foreign_media_type(magic.media_type(head))) return magic.description(head);
     // A zip archive's first entry: libmagic gives some documents in zip
     // containers (OOXML) no media type of their own, and names an archive

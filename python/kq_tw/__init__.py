@@ -14,14 +14,14 @@ from __future__ import annotations
 import collections
 import json
 import os
-from typing import Any, Deque, Dict, Iterable, Iterator, Optional
+from typing import Any, Deque, Dict, Iterable, Iterator, Optional, Union
 
 from . import _native
 from ._native import ModuleError
-from ._result import INPUT_STATUSES, InputError, Result
+from ._result import INPUT_STATUSES, InputError, NotTotalWordError, Result
 from ._sources import Source, prepare
 
-__all__ = ["convert", "convert_all", "blocks", "Blocks", "Result", "InputError", "ModuleError",
+__all__ = ["convert", "convert_all", "blocks", "Blocks", "Result", "InputError", "NotTotalWordError", "ModuleError",
            "FORMATS", "CODEPAGES", "module_version", "__version__"]
 __version__ = "1.0.0"
 
@@ -35,48 +35,53 @@ FORMATS = _native.FORMATS
 CODEPAGES = _native.CODEPAGES
 
 
-def _options(format: str, codepage: int, standalone: bool, commands: str, tables: bool,
+def _options(format: str, codepage: Union[int, str], standalone: bool, commands: str, tables: bool,
              content: str, max_bytes: Optional[int], max_chars: Optional[int],
-             timeout: Optional[float], title: Optional[str] = None) -> "_native.Options":
+             timeout: Optional[float], title: Optional[str] = None, force: bool = False,
+             hash: bool = True) -> "_native.Options":
     return _native.Options(format=format, codepage=codepage, standalone=standalone, title=title or "",
                            commands=commands, tables=tables, content=content, max_bytes=max_bytes,
-                           max_chars=max_chars, timeout=timeout)
+                           max_chars=max_chars, timeout=timeout, force=force, hash=hash)
 
 
-def convert(source: Source, format: str = "text", *, codepage: int = 437, standalone: bool = False,
+def convert(source: Source, format: str = "text", *, codepage: Union[int, str] = "auto", standalone: bool = False,
             commands: str = "drop", tables: bool = True, content: str = "text",
             max_bytes: Optional[int] = None, max_chars: Optional[int] = None,
-            timeout: Optional[float] = None, title: Optional[str] = None) -> Result:
+            timeout: Optional[float] = None, title: Optional[str] = None, force: bool = False,
+            hash: bool = True) -> Result:
     """Converts one document.
 
     ``source`` is a path (str or os.PathLike), bytes, bytearray, memoryview,
     or a binary file object (read in place when seekable, else read).
     ``format`` is one of FORMATS; ``codepage`` 437, 850 or 1252 for the
-    bytes 0x80 to 0xFF; ``standalone`` makes HTML a whole page, its
+    bytes 0x80 to 0xFF, or "auto" (guessed per document, the default); ``standalone`` makes HTML a whole page, its
     ``title`` by default the file's name;
     ``commands`` "drop" or "keep" the format's command lines in text, HTML
     and Markdown; ``tables`` False keeps tab-stop tables as paragraphs;
     ``content`` is the jsonl record's content, "text" or "markdown".
     Limits: ``max_bytes`` of input, ``max_chars`` of output (cut at a
-    break), ``timeout`` in seconds (cut at a break).
+    break), ``timeout`` in seconds (cut at a break). A source that is another
+    type of file (an image, an archive, ...) is refused unless ``force``;
+    ``hash`` False leaves the input's SHA-256 out of the metadata.
 
     Raises InputError for a document that cannot be read or is over a
-    limit, ValueError for a bad option, ModuleError when the module cannot
-    be loaded.
+    limit, NotTotalWordError (a ValueError) for another type of file,
+    ValueError for a bad option, ModuleError when the module cannot be
+    loaded.
     """
     options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout,
-                       title)
+                       title, force, hash)
     prepared = prepare(source)
     native = _native.convert(prepared.kind, prepared.payload, prepared.name, prepared.title, options)
     return Result._from_native(options.format, native, prepared.path).raise_for_error()
 
 
 def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Optional[int] = None,
-                ordered: bool = True, on_error: str = "record", codepage: int = 437,
+                ordered: bool = True, on_error: str = "record", codepage: Union[int, str] = "auto",
                 standalone: bool = False, commands: str = "drop", tables: bool = True,
                 content: str = "text", max_bytes: Optional[int] = None,
                 max_chars: Optional[int] = None, timeout: Optional[float] = None,
-                title: Optional[str] = None) -> Iterator[Result]:
+                title: Optional[str] = None, force: bool = False, hash: bool = True) -> Iterator[Result]:
     """Converts many documents on ``jobs`` native threads (default: the
     cores this process may use), yielding one Result per source: in the
     order of ``sources`` when ``ordered``, else as they finish.
@@ -93,7 +98,7 @@ def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Option
     if not isinstance(jobs, int) or jobs < 1:
         raise ValueError(f"jobs must be a positive int, not {jobs!r}")
     options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout,
-                       title)
+                       title, force, hash)
     return _convert_all(iter(sources), options, jobs, ordered, on_error == "raise", standalone)
 
 
@@ -211,7 +216,7 @@ class Blocks(Iterator[Dict[str, Any]]):
         self.close()
 
 
-def blocks(source: Source, *, codepage: int = 437, max_bytes: Optional[int] = None,
+def blocks(source: Source, *, codepage: Union[int, str] = "auto", max_bytes: Optional[int] = None,
            max_chars: Optional[int] = None, timeout: Optional[float] = None) -> Blocks:
     """Streams one document as the blocks of its JSON model (dicts: layout,
     paragraph, page, command...), one at a time, in constant memory: the

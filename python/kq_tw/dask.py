@@ -31,7 +31,7 @@ __all__ = ["convert_bag", "to_jsonl"]
 PathLike = Union[str, "os.PathLike[str]"]
 
 
-def _record_options(format: str, codepage: int, commands: str, tables: bool, max_bytes: Optional[int],
+def _record_options(format: str, codepage: Union[int, str], commands: str, tables: bool, max_bytes: Optional[int],
                     max_chars: Optional[int], timeout: Optional[float]) -> Dict[str, Any]:
     """The convert() arguments of a jsonl record whose content is `format`,
     checked here, on the client, before any task runs."""
@@ -57,7 +57,7 @@ def _lines_bag(paths: Iterable[PathLike], arguments: Dict[str, Any], npartitions
 
 
 def convert_bag(paths: Iterable[PathLike], format: str = "text", *, npartitions: Optional[int] = None,
-                partition_size: Optional[int] = None, jobs: int = 1, codepage: int = 437,
+                partition_size: Optional[int] = None, jobs: int = 1, codepage: Union[int, str] = "auto",
                 commands: str = "drop", tables: bool = True, max_bytes: Optional[int] = None,
                 max_chars: Optional[int] = None, timeout: Optional[float] = None) -> db.Bag:
     """A bag with one jsonl record (a dict) per path, in the order of
@@ -91,7 +91,7 @@ def _write_partition(lines: List[str], target: str) -> str:
 
 def to_jsonl(paths: Iterable[PathLike], out_dir: PathLike, format: str = "text", *,
              npartitions: Optional[int] = None, partition_size: Optional[int] = None, jobs: int = 1,
-             compute: bool = True, codepage: int = 437, commands: str = "drop", tables: bool = True,
+             compute: bool = True, codepage: Union[int, str] = "auto", commands: str = "drop", tables: bool = True,
              max_bytes: Optional[int] = None, max_chars: Optional[int] = None,
              timeout: Optional[float] = None) -> Union[List[str], List[Any]]:
     """Converts ``paths`` as convert_bag() does and writes each partition's
