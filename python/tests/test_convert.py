@@ -290,3 +290,35 @@ def test_stubs_name_what_the_extension_has():
             for member in node.body:
                 if isinstance(member, ast.FunctionDef):
                     assert hasattr(getattr(_native, node.name), member.name), f"{node.name}.{member.name}"
+
+
+PNG = bytes([0x89]) + b"PNG\r\n\x1a\n" + bytes([0, 0, 0, 13]) + b"IHDR" + bytes(13)
+
+
+def test_another_type_of_file_raises_not_totalword_unless_forced(tmp_path):
+    picture = tmp_path / "picture.png"
+    picture.write_bytes(PNG)
+    with pytest.raises(kq_tw.NotTotalWordError) as raised:
+        kq_tw.convert(picture)
+    assert isinstance(raised.value, ValueError)
+    assert raised.value.path == str(picture)
+    assert str(raised.value).startswith(f"{picture}: not a TotalWord document (PNG image data")
+    assert kq_tw.convert(picture, force=True).ok
+    [record] = kq_tw.convert_all([str(picture)], "jsonl")
+    assert record.status == "not-totalword"
+    assert record.json()["type"].startswith("PNG image data")
+
+
+@pytest.mark.parametrize("codepage, reported, detected", [("auto", 1252, True), (437, 437, False)])
+def test_codepage_is_guessed_unless_given(codepage, reported, detected):
+    document = b"caf\xe9 cr\xe8me d\xe9j\xe0 \xe9t\xe9\x14\r\n+++LIFETREE\r\n"
+    metadata = kq_tw.convert(document, "json", codepage=codepage).json()["metadata"]
+    assert (metadata["codepage"], metadata["codepage_detected"]) == (reported, detected)
+    assert len(metadata["sha256"]) == 64
+    assert kq_tw.convert(document, "json", hash=False).json()["metadata"]["sha256"] is None
+
+
+@pytest.mark.parametrize("codepage", ["dos", 0, True, -1])
+def test_a_codepage_that_is_neither_a_number_nor_auto_is_a_value_error(codepage):
+    with pytest.raises(ValueError):
+        kq_tw.convert(b"", codepage=codepage)
