@@ -217,7 +217,8 @@ class Blocks(Iterator[Dict[str, Any]]):
 
 
 def blocks(source: Source, *, codepage: Union[int, str] = "auto", max_bytes: Optional[int] = None,
-           max_chars: Optional[int] = None, timeout: Optional[float] = None) -> Blocks:
+           max_chars: Optional[int] = None, timeout: Optional[float] = None, force: bool = False,
+           hash: bool = True) -> Blocks:
     """Streams one document as the blocks of its JSON model (dicts: layout,
     paragraph, page, command...), one at a time, in constant memory: the
     document is converted on a thread of its own that runs a few blocks
@@ -225,9 +226,11 @@ def blocks(source: Source, *, codepage: Union[int, str] = "auto", max_bytes: Opt
 
     The source and the options are those of convert(). Raises InputError
     (when the first block is asked for, or at the point the input failed),
-    ValueError, ModuleError.
+    NotTotalWordError (when the first block is asked for), ValueError,
+    ModuleError.
     """
-    options = _options("json", codepage, False, "drop", True, "text", max_bytes, max_chars, timeout)
+    options = _options("json", codepage, False, "drop", True, "text", max_bytes, max_chars, timeout,
+                       force=force, hash=hash)
     prepared = prepare(source)
     stream = _native.BlockStream(options, prepared.kind, prepared.payload, prepared.name)
     return Blocks(stream, prepared.path, prepared.keep)
