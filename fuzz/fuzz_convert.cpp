@@ -57,7 +57,9 @@ kq::convert::Options options_from(uint8_t choice, uint8_t more) {
     kq::convert::Options o;
     const kq::convert::FormatInfo& format = formats[(choice & 7) % formats.size()];
     o.format = format.format;
-    o.codepage = codepages[((choice >> 3) & 3) % codepages.size()];
+    // The fourth choice: the page guessed from the bytes.
+    const std::size_t page = (choice >> 3) & 3;
+    o.codepage = page < codepages.size() ? codepages[page] : kq::convert::kCodepageAuto;
     o.commands = (choice & 0x20) ? kq::convert::Commands::Keep : kq::convert::Commands::Drop;
     // A content other than text, standalone and no tables only where the
     // table says they apply, as check_options asks.
@@ -75,10 +77,19 @@ kq::convert::Options options_from(uint8_t choice, uint8_t more) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const kq::convert::Converter converter;
     if (size < 2) return 0;
-    const kq::convert::Options options = options_from(data[0], data[1]);
+    kq::convert::Options options = options_from(data[0], data[1]);
     std::string out;
-    const kq::convert::Result r = converter.convert(kq::convert::Input::bytes(data + 2, size - 2),
-                                                    kq::convert::Output::buffer(out), options);
+    kq::convert::Result r = converter.convert(kq::convert::Input::bytes(data + 2, size - 2),
+                                              kq::convert::Output::buffer(out), options);
+    // Bytes that look like another type of file are refused, and converted when forced.
+    if (r.status == kq::convert::Status::NotTotalWord) {
+        // Only a jsonl record says it was refused.
+        if (options.format != Format::Jsonl && !out.empty()) fail("a refused input wrote output", options);
+        out.clear();
+        options.force = true;
+        r = converter.convert(kq::convert::Input::bytes(data + 2, size - 2), kq::convert::Output::buffer(out),
+                              options);
+    }
     if (!r.ok()) fail(r.error.c_str(), options);
     const long long chars = code_points(out);
     if (chars < 0) fail("output is not UTF-8", options);

@@ -49,7 +49,7 @@ std::string media_type_alternatives() {
 }
 
 std::string codepage_alternatives() {
-    std::vector<std::string> pages;
+    std::vector<std::string> pages{"auto"};
     for (const int page : kq::convert::codepages()) pages.push_back(std::to_string(page));
     return alternatives(pages);
 }
@@ -78,8 +78,9 @@ std::optional<Format> format_named(std::string_view name) {
     return info.offered && info.mediaType != nullptr ? format : std::nullopt;
 }
 
-// A known code page written as its number is, as twconv takes it.
+// A known code page written as its number is, or auto, as twconv takes it.
 std::optional<int> codepage_named(const std::string& value) {
+    if (value == "auto") return kq::convert::kCodepageAuto;
     const auto n = kq::support::parse_count(value);
     if (!n || *n > INT32_MAX || std::to_string(*n) != value || !kq::convert::is_known_codepage(int(*n)))
         return std::nullopt;
@@ -159,10 +160,10 @@ bool parse_conversion_request(const QueryParameters& query, std::string_view acc
             if (!page)
                 return fail(error, 400, "unknown codepage '" + shown(value) + "': expected " + codepage_alternatives());
             o.codepage = *page;
-        } else if (key == "standalone" || key == "tables") {
+        } else if (key == "standalone" || key == "tables" || key == "force") {
             const auto flag = parse_bool(value);
             if (!flag) return fail(error, 400, key + ": expected true or false, got '" + shown(value) + "'");
-            (key == "tables" ? o.tables : o.standalone) = *flag;
+            (key == "tables" ? o.tables : key == "force" ? o.force : o.standalone) = *flag;
         } else if (key == "commands") {
             if (value != "drop" && value != "keep")
                 return fail(error, 400, "commands: expected drop or keep, got '" + shown(value) + "'");

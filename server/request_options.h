@@ -26,7 +26,7 @@ struct RequestError {
 using QueryParameters = std::vector<std::pair<std::string, std::string>>;
 
 // Fills request from the parameters (format, codepage, standalone, commands,
-// tables, title) and, without a format parameter, from accept (which may be
+// tables, title, force) and, without a format parameter, from accept (which may be
 // empty). False with error set for an unknown parameter or value (400) or an
 // Accept header that names no format (406).
 bool parse_conversion_request(const QueryParameters& query, std::string_view accept,

@@ -466,6 +466,7 @@ int Service::reply_result(MHD_Connection* connection, Request& r, const kq::conv
     case Status::FormatTooLarge: return reply_error(connection, r, 413, error);
     case Status::BadOptions: return reply_error(connection, r, 400, error);
     case Status::InputError: return reply_error(connection, r, 400, error);
+    case Status::NotTotalWord: return reply_error(connection, r, 415, error);
     case Status::OutputError:
         if (r.job->cancelled()) return reply_error(connection, r, 503, "the server is stopping");
         return reply_error(connection, r, 500, error);

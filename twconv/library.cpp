@@ -10,6 +10,7 @@ int exit_code(kq::convert::Status status) {
     case kq::convert::Status::OutputError: return kExitOutput;
     case kq::convert::Status::BadOptions: return kExitUsage;
     case kq::convert::Status::InputError:
+    case kq::convert::Status::NotTotalWord:
     case kq::convert::Status::InputTooLarge:
     case kq::convert::Status::FormatTooLarge: break;
     }

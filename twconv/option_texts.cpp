@@ -35,7 +35,7 @@ std::vector<std::string> format_names(bool markDefault) {
 }
 
 std::vector<std::string> codepage_names(bool markDefault) {
-    std::vector<std::string> names;
+    std::vector<std::string> names{markDefault ? "auto (default)" : "auto"};
     for (const int page : kq::convert::codepages()) {
         names.push_back(std::to_string(page));
         if (markDefault && page == kq::convert::Options{}.codepage) names.back() += " (default)";

@@ -16,7 +16,7 @@ std::string format_choices();
 std::string format_alternatives();
 // ".txt, .html, .json, .md, .raw": the extensions of --output-dir's files.
 std::string output_extensions();
-// "437 (default), 850, 1252" and "437, 850 or 1252".
+// "auto (default), 437, 850, 1252" and "auto, 437, 850 or 1252".
 std::string codepage_choices();
 std::string codepage_alternatives();
 // "text or markdown": the formats a jsonl record's content may be in

@@ -18,7 +18,10 @@ namespace {
 
 std::string footer() {
     return formats_help() + R"(
-Output is UTF-8; document bytes 0x80-0xFF are read in the --codepage.
+Output is UTF-8; document bytes 0x80-0xFF are read in the --codepage (auto:
+437, 850 or 1252 guessed for each document from its first 64 KiB).
+An input that is another type of file (an image, PDF, an archive, an
+executable, ...) is refused as not a TotalWord document unless --force.
 Several inputs go to the output one after another in input order, or with
 --output-dir each to its own file (DIR/NAME)" + output_extensions() + R"(),
 written through a temporary file and renamed; an input is never overwritten.
@@ -27,7 +30,7 @@ SIZE is a number of bytes with an optional K, M or G (1024, 1024^2, 1024^3).
 Exit codes:
   0  every output was written
   1  an input could not be read (missing, unreadable, a directory, over a
-     limit, 4 GiB or more)
+     limit, 4 GiB or more, not a TotalWord document)
   2  usage error: bad options or arguments; nothing was converted
   3  an output could not be written (also a closed pipe on standard output)
   4  the filter module could not be loaded
@@ -48,7 +51,7 @@ std::string quoted(const std::string& value) { return "'" + shown(value) + "'"; 
 
 // The option values as given, checked after CLI11 has split the line.
 struct RawValues {
-    std::string format = "text", codepage = "437", commands = "drop", content = "text";
+    std::string format = "text", codepage = "auto", commands = "drop", content = "text";
     std::string maxBytes, maxChars, timeout, jobs = "0";
     bool formatGiven = false, contentGiven = false, noTables = false;
     std::optional<std::string> output, outputDir, filesFrom, modulePath;
@@ -62,8 +65,9 @@ bool check_format(const RawValues& raw, Options& o) {
     return true;
 }
 
-// A code page as the library knows it, written as its number is.
+// A code page as the library knows it, written as its number is, or auto.
 std::optional<int> known_codepage(const std::string& text) {
+    if (text == "auto") return kq::convert::kCodepageAuto;
     const std::optional<uint64_t> n = parse_count(text);
     if (!n || *n > INT32_MAX || std::to_string(*n) != text || !kq::convert::is_known_codepage(int(*n)))
         return std::nullopt;
@@ -227,7 +231,10 @@ ParseResult parse_options(int argc, char** argv) {
         ->option_text("FILE");
     app.add_flag("-s,--standalone", o.convert.standalone, "With -t html: a whole page with a style sheet");
     app.add_option("--codepage", raw.codepage, "Code page of bytes 0x80-0xFF: " + codepage_choices())
-        ->option_text("N");
+        ->option_text("N|auto");
+    app.add_flag("--force", o.convert.force, "Convert inputs that are another type of file too");
+    app.add_flag("--no-hash", [&o](std::int64_t) { o.convert.hash = false; },
+                 "No SHA-256 of the inputs in the metadata and records");
     app.add_option("--commands", raw.commands,
                    "Command lines (..PAGE, ..HEAD1, ...) in text, html, markdown, docx, odt: drop (default) or keep")
         ->option_text("drop|keep");

@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "codepage.h"
+#include "codepage_guess.h"
 #include "document_conversion.h"
+#include "identification.h"
 #include "input_source.h"
 #include "kq/convert.h"
 #include "kq/host_options.h"
@@ -93,7 +95,7 @@ Result Converter::convert(const Input& input, const Output& output, const Option
         Result refused;
         refused.status = Status::BadOptions;
         refused.error = std::move(problem->message);
-        refused.metadata.codepage = options.codepage;
+        refused.metadata.codepage = options.codepage == kCodepageAuto ? codepages()[0] : options.codepage;
         refused.metadata.moduleVersion = impl_->version;
         return refused;
     }
@@ -137,7 +139,7 @@ Result Converter::convert(const Input& input, const Output& output, const Option
                 out->write(escaped);
             });
             if (!whole) detail::spill_failed(kept.failure());
-            out->write("\"}\n");
+            out->write("\"," + detail::record_tail(result));
         } else {
             out->write(jsonl_record(record_path(input), result));
         }
@@ -167,7 +169,6 @@ Result Converter::convert(const Input& input, const Output& output, const Option
 Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, const Options& options) const {
     const auto start = std::chrono::steady_clock::now();
     Result result;
-    result.metadata.codepage = options.codepage;
     result.metadata.moduleVersion = version;
     const std::string name = detail::input_name(input);
     auto failed = [&](Status status, std::string error) {
@@ -176,11 +177,23 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         result.elapsed = elapsed_since(start);
         return result;
     };
-    const detail::CodePage* cp = &codepage(options.codepage);
     if (options.bufferKiB != 0) kq_host_set_buffer_kib(options.bufferKiB);
     try {
-        detail::OpenedInput in = detail::open_input(input, name, options.maxBytes);
+        detail::OpenedInput in = detail::open_input(input, name, options.maxBytes, options.hash);
         result.bytesIn = result.metadata.bytesIn = in.size;
+        if (!options.force) {
+            if (std::optional<std::string> type = detail::foreign_type(in.head)) {
+                result.type = std::move(*type);
+                result.metadata.sha256 = detail::input_digest(in);
+                return failed(Status::NotTotalWord, name + ": not a TotalWord document (" + result.type + ")");
+            }
+        }
+        result.metadata.codepageDetected = options.codepage == kCodepageAuto;
+        result.metadata.codepage = result.metadata.codepageDetected
+                                       ? detail::guess_codepage(std::string_view(in.head).substr(
+                                           0, std::min(in.head.size(), kCodepageSampleBytes)))
+                                       : options.codepage;
+        const detail::CodePage* cp = &codepage(result.metadata.codepage);
         detail::SinkSettings settings;
         settings.format = options.format;
         settings.codepage = cp;
@@ -197,7 +210,8 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         auto written = [&out, binary] { return binary ? out.position() : out.chars(); };
         const uint64_t before = written();
         try {
-            detail::convert(module, *in.file, name, out, settings, limits, result.metadata);
+            detail::convert(module, *in.file, name, out, settings, limits, result.metadata,
+                            [&](Metadata& m) { m.sha256 = detail::input_digest(in); });
         } catch (...) {
             result.charsOut = written() - before;
             throw;

@@ -25,7 +25,8 @@ std::unique_ptr<DocumentSink> make_sink(Writer& out, const SinkSettings& s, cons
 } // namespace
 
 void convert(const kq::Module& module, kq::InputFile& input, const std::string& inputName,
-             Writer& out, const SinkSettings& settings, const ReadLimits& limits, Metadata& metadata) {
+             Writer& out, const SinkSettings& settings, const ReadLimits& limits, Metadata& metadata,
+             const std::function<void(Metadata&)>& complete) {
     std::unique_ptr<DocumentSink> sink = make_sink(out, settings, limits, input);
     kq::Document doc(module, input, *sink);
     sink->start();
@@ -41,6 +42,7 @@ void convert(const kq::Module& module, kq::InputFile& input, const std::string& 
     metadata.textEnd = sink->cut()                    ? *sink->cut()
                        : end == kq::ReadEnd::TextEnd ? TextEnd::EndLine
                                                      : TextEnd::EndOfInput;
+    complete(metadata);
     sink->finish(metadata);
     out.flush();
 }

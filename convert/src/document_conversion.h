@@ -29,11 +29,13 @@ struct ReadLimits {
 // Drives the document to the end of its text or input, or to the break at
 // which a limit stopped it: VwStreamSection, then reads. `metadata` comes
 // with bytes in, code page and module version; the counts and the text end
-// are added. Throws std::system_error naming
+// are added, and `complete` adds what is known once the reads are done
+// (the input's hash) before the output's end is written. Throws std::system_error naming
 // `inputName` when a host Read failed, OutputError when the output could not
 // be written, ProgressFailure when the progress callback threw. The writer
 // is flushed.
 void convert(const kq::Module& module, kq::InputFile& input, const std::string& inputName,
-             Writer& out, const SinkSettings& settings, const ReadLimits& limits, Metadata& metadata);
+             Writer& out, const SinkSettings& settings, const ReadLimits& limits, Metadata& metadata,
+             const std::function<void(Metadata&)>& complete);
 
 } // namespace kq::convert::detail

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "input_hash.h"
 #include "kq/convert.h"
 #include "kq/input_file.h"
 
@@ -26,10 +28,23 @@ private:
     Status status_;
 };
 
+// The first bytes of an input that identification and the code-page guess
+// look at: the first block the module reads, so that nothing is read twice.
+inline constexpr std::size_t kHeadBytes = 64 * 1024;
+
 struct OpenedInput {
     std::unique_ptr<kq::InputFile> file;
     uint64_t size = 0; // bytes
+    std::string head;  // the first kHeadBytes bytes, or all of a shorter input
+    // Hashes the file's reads when asked for; hashRest completes it with the
+    // bytes past the furthest read (a read of its own, in order).
+    std::unique_ptr<InputHash> hash;
+    std::function<void()> hashRest;
 };
+
+// The input's SHA-256 in hex: what its reads have not hashed is read and
+// hashed now. Empty when it was opened without hashing.
+std::string input_digest(OpenedInput& input);
 
 // How messages and records call an input: Input::name, else the path
 // ("stdin" for "-"), "fd N" or "memory".
@@ -40,6 +55,7 @@ std::string input_name(const Input& input);
 // kFormatMaxBytes or more. A pipe is refused as soon as its copy passes the
 // limit, and the copy never takes more than most of the space left where it
 // is kept.
-OpenedInput open_input(const Input& input, const std::string& name, uint64_t maxBytes);
+// With `hash`, the bytes are hashed as they are read (OpenedInput::hash).
+OpenedInput open_input(const Input& input, const std::string& name, uint64_t maxBytes, bool hash);
 
 } // namespace kq::convert::detail

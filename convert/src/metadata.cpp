@@ -20,8 +20,10 @@ std::string metadata_json(const Metadata& m) {
         out += fmt::format("{}\"{}\":{}", separator, kind.countName, m.commands.*kind.count);
         separator = ",";
     }
-    out += fmt::format("}},\"codepage\":{},\"text_end\":\"{}\",\"module_version\":{}}}", m.codepage,
-                       text_end_name(m.textEnd), kq::support::json_string(m.moduleVersion));
+    out += fmt::format("}},\"codepage\":{},\"text_end\":\"{}\",\"module_version\":{},\"codepage_detected\":{},"
+                       "\"sha256\":{}}}",
+                       m.codepage, text_end_name(m.textEnd), kq::support::json_string(m.moduleVersion),
+                       m.codepageDetected, m.sha256.empty() ? "null" : "\"" + m.sha256 + "\"");
     return out;
 }
 

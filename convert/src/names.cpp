@@ -28,6 +28,7 @@ const char* status_name(Status status) {
     case Status::FormatTooLarge: return "format-limit";
     case Status::OutputError: return "output-error";
     case Status::BadOptions: return "bad-options";
+    case Status::NotTotalWord: return "not-totalword";
     case Status::Ok: break;
     }
     return "ok";

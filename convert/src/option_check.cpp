@@ -39,7 +39,7 @@ OptionProblem problem(Option option, std::string_view name, const std::string& r
 } // namespace
 
 std::optional<OptionProblem> check_options(const Options& o, const OptionSpelling& spell) {
-    if (!is_known_codepage(o.codepage))
+    if (o.codepage != kCodepageAuto && !is_known_codepage(o.codepage))
         return problem(Option::Codepage, spell.codepage,
                        " must be " + joined(codepages(), " or ", "", [](int n) { return std::to_string(n); })
                            + ", not " + std::to_string(o.codepage));

@@ -15,6 +15,7 @@ const char* record_status(Status status) {
     case Status::Ok: return "ok";
     case Status::InputTooLarge: return "too-large";
     case Status::FormatTooLarge: return "format-limit";
+    case Status::NotTotalWord: return "not-totalword";
     case Status::InputError:
     case Status::OutputError:
     case Status::BadOptions: break;
@@ -29,13 +30,18 @@ std::string record_head(std::string_view path, const Result& r) {
         r.elapsed.count(), r.ok() ? metadata_json(r.metadata) : "null");
 }
 
+std::string record_tail(const Result& r) {
+    return fmt::format("\"type\":{},\"sha256\":{}}}\n", r.type.empty() ? "null" : json_string(r.type),
+                       r.metadata.sha256.empty() ? "null" : "\"" + r.metadata.sha256 + "\"");
+}
+
 } // namespace detail
 
 std::string jsonl_record(std::string_view path, const Result& result,
                          std::optional<std::string_view> outputPath) {
     std::string field = outputPath ? "\"output_path\":" : "\"content\":";
     field += outputPath && result.ok() ? kq::support::json_string(*outputPath) : "null";
-    return detail::record_head(path, result) + field + "}\n";
+    return detail::record_head(path, result) + field + "," + detail::record_tail(result);
 }
 
 } // namespace kq::convert

@@ -14,15 +14,15 @@ from __future__ import annotations
 import collections
 import json
 import os
-from typing import Any, Deque, Dict, Iterable, Iterator, Optional
+from typing import Any, Deque, Dict, Iterable, Iterator, Optional, Union
 
 from . import _native
 from ._native import ModuleError
-from ._result import INPUT_STATUSES, InputError, Result
+from ._result import INPUT_STATUSES, InputError, NotTotalWordError, Result
 from ._options import make_options as _options
 from ._sources import Source, prepare
 
-__all__ = ["convert", "convert_all", "blocks", "Blocks", "Result", "InputError", "ModuleError",
+__all__ = ["convert", "convert_all", "blocks", "Blocks", "Result", "InputError", "NotTotalWordError", "ModuleError",
            "FORMATS", "CODEPAGES", "module_version", "__version__"]
 __version__ = "1.0.0"
 
@@ -36,10 +36,11 @@ FORMATS = _native.FORMATS
 CODEPAGES = _native.CODEPAGES
 
 
-def convert(source: Source, format: str = "text", *, codepage: int = 437, standalone: bool = False,
+def convert(source: Source, format: str = "text", *, codepage: Union[int, str] = "auto", standalone: bool = False,
             commands: str = "drop", tables: bool = True, content: str = "text",
             max_bytes: Optional[int] = None, max_chars: Optional[int] = None,
-            timeout: Optional[float] = None, title: Optional[str] = None) -> Result:
+            timeout: Optional[float] = None, title: Optional[str] = None, force: bool = False,
+            hash: bool = True) -> Result:
     """Converts one document.
 
     ``source`` is a path (str or os.PathLike; "-" is a file of that name,
@@ -47,32 +48,35 @@ def convert(source: Source, format: str = "text", *, codepage: int = 437, standa
     document itself), or a binary file object (read in place when seekable,
     else read a chunk at a time up to ``max_bytes``).
     ``format`` is one of FORMATS; ``codepage`` 437, 850 or 1252 for the
-    bytes 0x80 to 0xFF; ``standalone`` makes HTML a whole page, its
+    bytes 0x80 to 0xFF, or "auto" (guessed per document, the default); ``standalone`` makes HTML a whole page, its
     ``title`` by default the file's name;
     ``commands`` "drop" or "keep" the format's command lines in text, HTML
     and Markdown; ``tables`` False keeps tab-stop tables as paragraphs;
     ``content`` is the jsonl record's content, "text" or "markdown".
     Limits: ``max_bytes`` of input, ``max_chars`` of output (cut at a
-    break), ``timeout`` in seconds (cut at a break).
+    break), ``timeout`` in seconds (cut at a break). A source that is another
+    type of file (an image, an archive, ...) is refused unless ``force``;
+    ``hash`` False leaves the input's SHA-256 out of the metadata.
 
     Raises InputError for a document that cannot be read or is over a
-    limit, ValueError for a bad option value (or a path with a null byte),
+    limit, NotTotalWordError (a ValueError) for another type of file,
+    ValueError for a bad option value (or a path with a null byte),
     TypeError for an option of the wrong type, ModuleError when the module
     cannot be loaded.
     """
     options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout,
-                       title)
+                       title, force, hash)
     prepared = prepare(source, options.max_bytes)
     native = _native.convert(prepared.kind, prepared.payload, prepared.name, prepared.title, options)
     return Result._from_native(options.format, native, prepared.path).raise_for_error()
 
 
 def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Optional[int] = None,
-                ordered: bool = True, on_error: str = "record", codepage: int = 437,
+                ordered: bool = True, on_error: str = "record", codepage: Union[int, str] = "auto",
                 standalone: bool = False, commands: str = "drop", tables: bool = True,
                 content: str = "text", max_bytes: Optional[int] = None,
                 max_chars: Optional[int] = None, timeout: Optional[float] = None,
-                title: Optional[str] = None) -> Iterator[Result]:
+                title: Optional[str] = None, force: bool = False, hash: bool = True) -> Iterator[Result]:
     """Converts many documents on ``jobs`` native threads (default: the
     cores this process may use), yielding one Result per source: in the
     order of ``sources`` when ``ordered``, else as they finish.
@@ -89,7 +93,7 @@ def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Option
     if not isinstance(jobs, int) or jobs < 1:
         raise ValueError(f"jobs must be a positive int, not {jobs!r}")
     options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout,
-                       title)
+                       title, force, hash)
     return _convert_all(iter(sources), options, jobs, ordered, on_error == "raise", standalone)
 
 
@@ -208,8 +212,9 @@ class Blocks(Iterator[Dict[str, Any]]):
         self.close()
 
 
-def blocks(source: Source, *, codepage: int = 437, max_bytes: Optional[int] = None,
-           max_chars: Optional[int] = None, timeout: Optional[float] = None) -> Blocks:
+def blocks(source: Source, *, codepage: Union[int, str] = "auto", max_bytes: Optional[int] = None,
+           max_chars: Optional[int] = None, timeout: Optional[float] = None, force: bool = False,
+           hash: bool = True) -> Blocks:
     """Streams one document as the blocks of its JSON model (dicts: layout,
     paragraph, page, command...), one at a time, in constant memory: the
     document is converted on a thread of its own that runs a few blocks
@@ -217,9 +222,11 @@ def blocks(source: Source, *, codepage: int = 437, max_bytes: Optional[int] = No
 
     The source and the options are those of convert(). Raises InputError
     (when the first block is asked for, or at the point the input failed),
-    ValueError, ModuleError.
+    NotTotalWordError (when the first block is asked for), ValueError,
+    ModuleError.
     """
-    options = _options("json", codepage, False, "drop", True, "text", max_bytes, max_chars, timeout)
+    options = _options("json", codepage, False, "drop", True, "text", max_bytes, max_chars, timeout,
+                       force=force, hash=hash)
     prepared = prepare(source, options.max_bytes)
     stream = _native.BlockStream(options, prepared.kind, prepared.payload, prepared.name)
     return Blocks(stream, prepared.path, prepared.keep)

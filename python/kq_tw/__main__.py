@@ -49,8 +49,10 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("files", nargs="+", metavar="FILE", help="documents to convert")
     parser.add_argument("-t", "--format", default="text", choices=kq_tw.FORMATS, help="output format (default: text)")
     parser.add_argument("-s", "--standalone", action="store_true", help="with -t html: a whole page")
-    parser.add_argument("--codepage", type=int, default=437, choices=kq_tw.CODEPAGES,
-                        help="code page of the bytes 0x80-0xFF (default: 437)")
+    parser.add_argument("--codepage", type=lambda v: v if v == "auto" else int(v), default="auto",
+                        choices=("auto",) + tuple(kq_tw.CODEPAGES),
+                        help="code page of the bytes 0x80-0xFF (default: auto, guessed per document)")
+    parser.add_argument("--force", action="store_true", help="convert inputs that are another type of file too")
     parser.add_argument("--commands", default="drop", choices=("drop", "keep"),
                         help="command lines in text, HTML and Markdown (default: drop)")
     parser.add_argument("--no-tables", dest="tables", action="store_false", help="tab-stop tables stay paragraphs")
@@ -61,7 +63,7 @@ def main(argv: Optional[List[str]] = None) -> int:
 
     failed = False
     results = kq_tw.convert_all(args.files, args.format, jobs=args.jobs, codepage=args.codepage,
-                                standalone=args.standalone, commands=args.commands, tables=args.tables)
+                                force=args.force, standalone=args.standalone, commands=args.commands, tables=args.tables)
     try:
         for result in results:
             if result.content is not None:

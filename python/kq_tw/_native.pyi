@@ -11,10 +11,10 @@ FORMATS: Tuple[str, ...]
 CODEPAGES: Tuple[int, ...]
 
 class Options:
-    def __init__(self, *, format: str = "text", codepage: int = 437, standalone: bool = False,
+    def __init__(self, *, format: str = "text", codepage: Union[int, str] = "auto", standalone: bool = False,
                  title: str = "", commands: str = "drop", tables: bool = True, content: str = "text",
                  max_bytes: Optional[int] = None, max_chars: Optional[int] = None,
-                 timeout: Optional[float] = None) -> None: ...
+                 timeout: Optional[float] = None, force: bool = False, hash: bool = True) -> None: ...
     @property
     def format(self) -> str: ...
     @property

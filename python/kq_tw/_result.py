@@ -28,6 +28,19 @@ class InputError(OSError):
         return (type(self), (str(self), self.filename, self.status))
 
 
+class NotTotalWordError(ValueError):
+    """A source that is another type of file (an image, PDF, an archive, an
+    executable...): not converted unless ``force=True``. ``path`` names it
+    (None for bytes); the message says what type it was taken for."""
+
+    def __init__(self, message: str, path: Optional[str] = None) -> None:
+        super().__init__(message)
+        self.path = path
+
+    def __reduce__(self):  # keeps path across pickling
+        return (type(self), (str(self), self.path))
+
+
 class Result:
     """One converted document.
 
@@ -79,10 +92,13 @@ class Result:
         return json.loads(self.content)
 
     def raise_for_error(self) -> "Result":
-        """Raises the error of a failed conversion (InputError, or
-        RuntimeError for an output error); returns the result otherwise."""
+        """Raises the error of a failed conversion (InputError,
+        NotTotalWordError, or RuntimeError for an output error); returns the
+        result otherwise."""
         if self.ok:
             return self
+        if self.status == NOT_TOTALWORD:
+            raise NotTotalWordError(self.error or self.status, self.path)
         if self.status in INPUT_STATUSES:
             raise InputError(self.error or self.status, self.path, self.status)
         raise RuntimeError(self.error or self.status)
@@ -106,3 +122,5 @@ class Result:
 
 
 INPUT_STATUSES = frozenset({"input-error", "too-large", "format-limit"})
+#: The status of a source that is another type of file.
+NOT_TOTALWORD = "not-totalword"

@@ -42,7 +42,7 @@ TEMPORARY_NAME = re.compile(r"\.part-(\d{5,})-[0-9a-f]+\.tmp")
 ANY_TEMPORARY_NAME = re.compile(r"\.part-.*\.tmp")
 
 
-def _record_options(format: str, codepage: int, commands: str, tables: bool, max_bytes: Optional[int],
+def _record_options(format: str, codepage: Union[int, str], commands: str, tables: bool, max_bytes: Optional[int],
                     max_chars: Optional[int], timeout: Optional[float]) -> Dict[str, Any]:
     """The convert() arguments of a jsonl record whose content is `format`,
     checked here, on the client, before any task runs."""
@@ -80,7 +80,7 @@ def _lines_bag(paths: Iterable[PathLike], arguments: Dict[str, Any], npartitions
 
 
 def convert_bag(paths: Iterable[PathLike], format: str = "text", *, npartitions: Optional[int] = None,
-                partition_size: Optional[int] = None, jobs: int = 1, codepage: int = 437,
+                partition_size: Optional[int] = None, jobs: int = 1, codepage: Union[int, str] = "auto",
                 commands: str = "drop", tables: bool = True, max_bytes: Optional[int] = None,
                 max_chars: Optional[int] = None, timeout: Optional[float] = None) -> db.Bag:
     """A bag with one jsonl record (a dict) per path, in the order of
@@ -148,7 +148,7 @@ def _prepare_folder(folder: str, parts: int, overwrite: bool) -> None:
 
 def to_jsonl(paths: Iterable[PathLike], out_dir: PathLike, format: str = "text", *,
              npartitions: Optional[int] = None, partition_size: Optional[int] = None, jobs: int = 1,
-             compute: bool = True, overwrite: bool = False, codepage: int = 437, commands: str = "drop",
+             compute: bool = True, overwrite: bool = False, codepage: Union[int, str] = "auto", commands: str = "drop",
              tables: bool = True, max_bytes: Optional[int] = None, max_chars: Optional[int] = None,
              timeout: Optional[float] = None) -> Union[List[str], List[Any]]:
     """Converts ``paths`` as convert_bag() does and writes each partition's

@@ -57,17 +57,17 @@ PYBIND11_MODULE(_native, m) {
     py::register_exception<kq::ModuleError>(m, "ModuleError", PyExc_RuntimeError);
 
     py::class_<kq::convert::Options>(m, "Options", "Checked conversion options.")
-        .def(py::init([](std::string format, int codepage, bool standalone, std::string title,
+        .def(py::init([](std::string format, py::object codepage, bool standalone, std::string title,
                          std::string commands, bool tables, std::string content,
                          std::optional<uint64_t> maxBytes, std::optional<uint64_t> maxChars,
-                         std::optional<double> timeout) {
-                 return make_options(OptionArgs{std::move(format), codepage, standalone, std::move(title),
-                                                std::move(commands), tables, std::move(content), maxBytes,
-                                                maxChars, timeout});
+                         std::optional<double> timeout, bool force, bool hash) {
+                 return make_options(OptionArgs{std::move(format), codepage_argument(codepage), standalone,
+                                                std::move(title), std::move(commands), tables, std::move(content),
+                                                maxBytes, maxChars, timeout, force, hash});
              }),
-             py::kw_only(), "format"_a = "text", "codepage"_a = 437, "standalone"_a = false, "title"_a = "",
+             py::kw_only(), "format"_a = "text", "codepage"_a = "auto", "standalone"_a = false, "title"_a = "",
              "commands"_a = "drop", "tables"_a = true, "content"_a = "text", "max_bytes"_a = py::none(),
-             "max_chars"_a = py::none(), "timeout"_a = py::none())
+             "max_chars"_a = py::none(), "timeout"_a = py::none(), "force"_a = false, "hash"_a = true)
         .def_property_readonly("format", [](const kq::convert::Options& o) { return kq::convert::format_name(o.format); })
         .def_property_readonly("max_bytes", [](const kq::convert::Options& o) { return o.maxBytes; },
                                "The input limit in bytes (the format's own, 4 GiB, when none was given).");

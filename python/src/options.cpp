@@ -21,6 +21,21 @@ kq::convert::Format format_named(const std::string& name, const char* what) {
 
 } // namespace
 
+int codepage_argument(const py::object& codepage) {
+    if (py::isinstance<py::str>(codepage)) {
+        if (codepage.cast<std::string>() == "auto") return kq::convert::kCodepageAuto;
+        throw py::value_error("codepage must be 'auto' or a code page number, not '" + codepage.cast<std::string>() + "'");
+    }
+    // bool is an int to Python, but no code page.
+    if (!py::isinstance<py::int_>(codepage) || py::isinstance<py::bool_>(codepage))
+        throw py::value_error("codepage must be 'auto' or a code page number");
+    const long long number = codepage.cast<long long>();
+    // 0 is the library's auto, spelt out in Python; others are checked with the options.
+    if (number <= 0 || number > INT32_MAX)
+        throw py::value_error("codepage must be 'auto' or a code page number, not " + std::to_string(number));
+    return int(number);
+}
+
 kq::convert::Options make_options(const OptionArgs& args) {
     kq::convert::Options options;
     options.format = format_named(args.format, "format");
@@ -28,6 +43,8 @@ kq::convert::Options make_options(const OptionArgs& args) {
     if (!kq::convert::format_info(options.format).offered)
         throw py::value_error("unknown format '" + args.format + "' (see kq_tw.blocks)");
     options.codepage = args.codepage;
+    options.force = args.force;
+    options.hash = args.hash;
     options.standalone = args.standalone;
     options.title = args.title;
     if (args.commands == "drop") options.commands = kq::convert::Commands::Drop;

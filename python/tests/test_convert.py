@@ -298,8 +298,8 @@ BAD_OPTIONS = [
     ("max_bytes", "1M", TypeError, "max_bytes must be an int or None"),
     ("max_chars", -5, ValueError, "max_chars must be at least 1"),
     ("max_chars", 1.5, TypeError, "max_chars must be an int or None"),
-    ("codepage", "437", TypeError, "codepage must be an int"),
-    ("codepage", None, TypeError, "codepage must be an int"),
+    ("codepage", b"437", TypeError, "codepage must be an int or \"auto\""),
+    ("codepage", None, TypeError, "codepage must be an int or \"auto\""),
     ("format", None, TypeError, "format must be a str"),
     ("commands", 0, TypeError, "commands must be a str"),
     ("content", b"text", TypeError, "content must be a str"),
@@ -360,3 +360,36 @@ def test_command_line_output_error_is_exit_3_with_one_line(failure):
             os.close(fd)
     assert run.returncode == 3, run.stderr
     assert run.stderr.decode() == f"kq_tw: standard output: cannot write: {reason}\n"
+
+
+PNG = bytes([0x89]) + b"PNG\r\n\x1a\n" + bytes([0, 0, 0, 13]) + b"IHDR" + bytes(13)
+
+
+def test_another_type_of_file_raises_not_totalword_unless_forced(tmp_path):
+    picture = tmp_path / "picture.png"
+    picture.write_bytes(PNG)
+    with pytest.raises(kq_tw.NotTotalWordError) as raised:
+        kq_tw.convert(picture)
+    assert isinstance(raised.value, ValueError)
+    assert raised.value.path == str(picture)
+    assert str(raised.value).startswith(f"{picture}: not a TotalWord document (PNG image data")
+    assert kq_tw.convert(picture, force=True).ok
+    [record] = kq_tw.convert_all([str(picture)], "jsonl")
+    assert record.status == "not-totalword"
+    assert record.json()["type"].startswith("PNG image data")
+
+
+@pytest.mark.parametrize("codepage, reported, detected", [("auto", 1252, True), (437, 437, False)])
+def test_codepage_is_guessed_unless_given(codepage, reported, detected):
+    document = b"caf\xe9 cr\xe8me d\xe9j\xe0 \xe9t\xe9\x14\r\n+++LIFETREE\r\n"
+    metadata = kq_tw.convert(document, "json", codepage=codepage).json()["metadata"]
+    assert (metadata["codepage"], metadata["codepage_detected"]) == (reported, detected)
+    assert len(metadata["sha256"]) == 64
+    assert kq_tw.convert(document, "json", hash=False).json()["metadata"]["sha256"] is None
+
+
+@pytest.mark.parametrize("codepage, error", [("dos", ValueError), (0, ValueError), (-1, ValueError),
+                                             (True, TypeError), (437.0, TypeError)])
+def test_a_codepage_that_is_neither_a_known_number_nor_auto_is_refused(codepage, error):
+    with pytest.raises(error):
+        kq_tw.convert(b"", codepage=codepage)

@@ -155,7 +155,7 @@ TEST_F(BatchFolder, AFailingInputHasTheLibrarysRecordAndTheOthersGoOn) {
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1], kq::convert::jsonl_record(missing, items[1].result));
     EXPECT_THAT(records[1], HasSubstr("\"status\":\"error\",\"error\":\"" + missing + ": No such file or directory\""));
-    EXPECT_THAT(records[1], HasSubstr("\"metadata\":null,\"content\":null}"));
+    EXPECT_THAT(records[1], HasSubstr("\"metadata\":null,\"content\":null,\"type\":null,\"sha256\":null}"));
     EXPECT_THAT(records[0], HasSubstr("\"status\":\"ok\""));
     EXPECT_EQ(records[0].substr(records[0].find("\"metadata\"")), records[2].substr(records[2].find("\"metadata\"")));
 }
@@ -179,14 +179,15 @@ TEST_F(BatchFolder, JsonlRecordsHoldTheContentInTheFormatAskedFor) {
     // Markdown conversion of the document.
     std::string content = "\"content\":\"";
     kq::support::append_json_escaped(content, converted(doc, Format::Markdown));
-    content += "\"}\n";
+    content += "\"";
     std::string expected;
     for (const BatchItem& item : items) {
         EXPECT_TRUE(item.result.ok()) << item.result.error;
         std::string record = kq::convert::jsonl_record(doc, item.result);
-        const std::string noContent = "\"content\":null}\n";
-        ASSERT_TRUE(record.ends_with(noContent)) << record;
-        expected += record.substr(0, record.size() - noContent.size()) + content;
+        const std::string noContent = "\"content\":null,";
+        const std::size_t at = record.rfind(noContent);
+        ASSERT_NE(at, std::string::npos) << record;
+        expected += record.replace(at, noContent.size() - 1, content);
     }
     EXPECT_EQ(read(path("records.jsonl")), expected);
 }

@@ -175,7 +175,8 @@ TEST(Json, DocumentModel) {
               "],\"metadata\":{\"bytes_in\":131,\"chars\":39,\"words\":7,\"lines\":5,\"paragraphs\":4,\"pages\":2,"
               "\"layouts_applied\":1,\"layout_numbers\":[1],\"commands\":{\"layout\":0,\"page\":1,\"header\":0,"
               "\"footer\":0,\"three_dot\":0,\"other\":0},\"codepage\":437,\"text_end\":\"end-line\","
-              "\"module_version\":\"8.5.4.7.1808200001\"}}\n");
+              "\"module_version\":\"8.5.4.7.1808200001\",\"codepage_detected\":false,"
+              "\"sha256\":\"06887f4cfd69a8a799b5af39a7a46420acb204911cee2a34a7662fe3f8d85cec\"}}\n");
 }
 
 TEST(Raw, OneLinePerCallAndPerRead) {

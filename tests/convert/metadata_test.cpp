@@ -118,7 +118,7 @@ TEST(Metadata, JsonlRecordsCarryItAndSayWhatFailed) {
                                               + std::to_string(kDocument.size()) + ",\"chars_out\":"
                                               + std::to_string(r.charsOut) + ",\"ms\":"));
     EXPECT_THAT(record, HasSubstr(",\"metadata\":" + kq::convert::metadata_json(r.metadata) + ",\"content\":\"Two words\\n"));
-    EXPECT_THAT(record, EndsWith("last\\n\"}\n"));
+    EXPECT_THAT(record, EndsWith("last\\n\",\"type\":null,\"sha256\":\"" + r.metadata.sha256 + "\"}\n"));
 
     std::string out;
     kq::convert::Options tight = options_for(Format::Jsonl);
@@ -127,8 +127,9 @@ TEST(Metadata, JsonlRecordsCarryItAndSayWhatFailed) {
                             kq::convert::Output::buffer(out), tight);
     EXPECT_EQ(r.status, kq::convert::Status::InputTooLarge);
     EXPECT_THAT(out, ::testing::MatchesRegex("\\{\"path\":\"memory\",\"status\":\"too-large\",\"error\":\"memory: larger "
-                                             "than the input limit of 10 bytes\",.*,\"metadata\":null,\"content\":null\\}\n"));
-    EXPECT_EQ(kq::convert::jsonl_record("x.tw", r, "out/x.txt").find("\"output_path\":null}\n") != std::string::npos, true);
+                                             "than the input limit of 10 bytes\",.*,\"metadata\":null,\"content\":null,"
+                                             "\"type\":null,\"sha256\":null\\}\n"));
+    EXPECT_EQ(kq::convert::jsonl_record("x.tw", r, "out/x.txt").find("\"output_path\":null,\"type\":null,\"sha256\":null}\n") != std::string::npos, true);
 }
 
 } // namespace

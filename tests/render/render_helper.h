@@ -36,6 +36,7 @@ inline std::string convert_body_as(kq::convert::Format format, const std::string
     options.format = format;
     // Only the formats that make tables take tables = false.
     options.tables = tables || !kq::convert::format_info(format).tables;
+    options.hash = false; // the digest's hex digits are no text of the document
     return convert_body(body, options);
 }
 

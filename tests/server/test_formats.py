@@ -17,6 +17,8 @@ CASES = [
     ("format=md", ["-t", "md"]),
     ("format=raw", ["-t", "raw"]),
     ("format=text&codepage=850", ["-t", "text", "--codepage", "850"]),
+    ("format=text&codepage=auto", ["-t", "text", "--codepage", "auto"]),
+    ("format=json&force=1", ["-t", "json", "--force"]),
     ("format=html&codepage=1252", ["-t", "html", "--codepage", "1252"]),
     ("format=json&codepage=1252", ["-t", "json", "--codepage", "1252"]),
     ("format=text&commands=keep", ["-t", "text", "--commands", "keep"]),
@@ -61,6 +63,17 @@ class Formats(unittest.TestCase):
                     self.assertEqual(headers["Content-Type"], media + "; charset=utf-8")
                     self.assertEqual(int(headers["X-Bytes-In"]), len(document))
                     self.assertEqual(int(headers["X-Chars-Out"]), len(body.decode("utf-8")))
+
+    def test_another_type_of_file_is_refused_unless_forced(self):
+        png = bytes([0x89]) + b"PNG\r\n\x1a\n" + bytes([0, 0, 0, 13]) + b"IHDR" + bytes(13)
+        status, headers, body = self.server.request("PUT", "/convert?format=text", png)
+        self.assertEqual(status, 415)
+        self.assertTrue(headers["Content-Type"].startswith("application/json"))
+        error = harness.error_of(body)
+        self.assertEqual(error["status"], 415)
+        self.assertIn("not a TotalWord document (PNG image data", error["error"])
+        status, _, _ = self.server.request("PUT", "/convert?format=text&force=1", png)
+        self.assertEqual(status, 200)
 
     def test_accept_chooses_the_format_without_a_format_parameter(self):
         sample = harness.SAMPLES[0]

@@ -56,7 +56,9 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
 // records has tests of its own.
 std::string without_times(const std::string& s) {
     std::string t = std::regex_replace(s, std::regex("\"ms\":[0-9]+"), "\"ms\":0");
-    t = std::regex_replace(t, std::regex("\"metadata\":(null|\\{[^\n]*?\"module_version\":\"[^\"]*\"\\}),"), "");
+    t = std::regex_replace(t, std::regex("\"metadata\":(null|\\{[^\n]*?\"module_version\":\"[^\"]*\"[^}]*\\}),"), "");
+    // The record's end: the type found and the input's hash.
+    t = std::regex_replace(t, std::regex(",\"type\":(null|\"[^\"]*\"),\"sha256\":(null|\"[0-9a-f]{64}\")\\}"), "}");
     return std::regex_replace(t, std::regex(" in [0-9.]+ s\n"), " in 0 s\n");
 }
 
@@ -293,7 +295,7 @@ TEST(Jsonl, ContentIsTheTextAsAJsonString) {
     RunResult r = run_twconv(dir, {"-t", "jsonl", "q.tw"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_THAT(r.out, HasSubstr(",\"chars_out\":17,"));
-    EXPECT_THAT(r.out, HasSubstr("\"content\":\"Say \\\"hi\\\"\\\\\\tnow\\n\u0398 \\n\"}\n"));
+    EXPECT_THAT(r.out, HasSubstr("\"content\":\"Say \\\"hi\\\"\\\\\\tnow\\n\u0398 \\n\",\"type\":null,\"sha256\":\""));
 }
 
 TEST(FilesFrom, ListsByLineByNulAndOnStandardInput) {

@@ -208,5 +208,35 @@ TEST(Metadata, OneJsonObjectPerInput) {
     EXPECT_THAT(read_file(dir / "od/a.json"), ::testing::StartsWith("{\"bytes_in\":"));
 }
 
+// Another type of file among the inputs: an input failure (exit 1) whose
+// record says what it was taken for; --force converts it.
+TEST(Identification, AnotherTypeOfFileIsAnInputFailureUnlessForced) {
+    ScratchDir dir;
+    dir.write("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string(13, '\0'));
+    dir.write("a.tw", tw_document("Text\x14\r\n"));
+    RunResult r = run_twconv(dir, {"picture.png", "a.tw"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("twconv: picture.png: not a TotalWord document (PNG image data"));
+    EXPECT_THAT(r.out, HasSubstr("Text\n"));
+    r = run_twconv(dir, {"-t", "jsonl", "picture.png"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.out, HasSubstr("\"status\":\"not-totalword\""));
+    EXPECT_THAT(r.out, HasSubstr(",\"type\":\"PNG image data"));
+    r = run_twconv(dir, {"--force", "picture.png"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The code page: guessed unless given, and the hash unless turned off.
+TEST(Identification, CodepageAutoAndNoHash) {
+    ScratchDir dir;
+    dir.write("w.tw", tw_document("caf\xe9 cr\xe8me d\xe9j\xe0 \xe9t\xe9\x14\r\n"));
+    RunResult r = run_twconv(dir, {"--metadata", "w.tw"});
+    EXPECT_THAT(r.out, HasSubstr("\"codepage\":1252,"));
+    EXPECT_THAT(r.out, HasSubstr("\"codepage_detected\":true,\"sha256\":\""));
+    r = run_twconv(dir, {"--metadata", "--codepage", "437", "--no-hash", "w.tw"});
+    EXPECT_THAT(r.out, HasSubstr("\"codepage\":437,"));
+    EXPECT_THAT(r.out, HasSubstr("\"codepage_detected\":false,\"sha256\":null}"));
+}
+
 } // namespace
 } // namespace kqtest

@@ -66,9 +66,13 @@ std::optional<Format> parse_format(std::string_view name);
 const char* format_name(Format format);
 
 // The code pages the converter knows for the bytes 0x80 to 0xFF, the
-// default (437) first.
+// first (437) for a document that does not tell them apart.
 std::span<const int> codepages();
 bool is_known_codepage(int codepage);
+// Options::codepage for a page guessed per document from its first
+// kCodepageSampleBytes bytes (Metadata::codepageDetected).
+inline constexpr int kCodepageAuto = 0;
+inline constexpr std::size_t kCodepageSampleBytes = 64 * 1024;
 
 // The format's positions are 32-bit: an input of this many bytes or more is
 // refused (Status::FormatTooLarge), and a pipe or device is copied at most
@@ -77,7 +81,7 @@ inline constexpr uint64_t kFormatMaxBytes = uint64_t{1} << 32;
 
 struct Options {
     Format format = Format::Text;
-    int codepage = 437;               // 437, 850 or 1252
+    int codepage = kCodepageAuto;     // 437, 850 or 1252, or guessed per document
     bool standalone = false;          // html: a whole page
     std::string title;                // of a standalone page; empty: the input's name
     Commands commands = Commands::Drop;
@@ -103,6 +107,12 @@ struct Options {
     // progress bar. Empty: not called. An exception it throws ends the
     // conversion with Status::BadOptions.
     std::function<void(uint64_t bytesRead)> progress;
+    // An input whose first bytes show another type of file (an image, an
+    // archive, an executable...) is refused with Status::NotTotalWord;
+    // force converts it anyway.
+    bool force = false;
+    // The input's SHA-256 in the metadata and the record, taken as it is read.
+    bool hash = true;
 };
 
 // The options a conversion may refuse, and how a front end writes each in
@@ -184,9 +194,11 @@ struct Metadata {
     uint64_t layoutsApplied = 0;
     std::vector<int32_t> layoutNumbers; // distinct layout numbers used, ascending
     CommandCounts commands;
-    int codepage = 437;
+    int codepage = 437;               // the page the bytes 0x80 to 0xFF were read in
     TextEnd textEnd = TextEnd::EndOfInput;
     std::string moduleVersion;
+    bool codepageDetected = false;    // codepage was guessed (Options::codepage auto)
+    std::string sha256;               // of the input, hex; empty with Options::hash false
 };
 // The metadata as one JSON object, as json, jsonl and --metadata write it.
 std::string metadata_json(const Metadata& metadata);
@@ -198,8 +210,11 @@ enum class Status {
     FormatTooLarge, // 4 GiB or more: past the format's positions
     OutputError,    // the output could not be written
     BadOptions,     // the options break a rule of check_options
+    NotTotalWord,   // another type of file (Options::force converts it)
 };
-const char* status_name(Status status); // "ok", "input-error", "too-large", "format-limit", "output-error", "bad-options"
+// "ok", "input-error", "too-large", "format-limit", "output-error",
+// "bad-options", "not-totalword"
+const char* status_name(Status status);
 
 struct Result {
     Status status = Status::Ok;
@@ -210,6 +225,7 @@ struct Result {
     // docx, odt: bytes).
     uint64_t charsOut = 0;
     std::chrono::milliseconds elapsed{0}; // the conversion's time
+    std::string type;                 // NotTotalWord: the type found ("PNG image data, ...")
     Metadata metadata;
     bool ok() const noexcept { return status == Status::Ok; }
 };
@@ -218,10 +234,11 @@ struct Result {
 // line feed: {"path","status","error","bytes_in","chars_out","ms","metadata"
 // (null when it failed), then with outputPath (twconv --output-dir)
 // "output_path" (null when it failed), without it "content":null (for a
-// conversion that failed)}. `path` is what the record calls the input. A
-// record's "status" is "ok", "error", "too-large" (over maxBytes) or
-// "format-limit" (4 GiB or more). Format::Jsonl writes the same record with
-// the content in it.
+// conversion that failed), then "type" (the type found of a refused input,
+// else null) and "sha256" (null when not known)}. `path` is what the record
+// calls the input. A record's "status" is "ok", "error", "too-large" (over
+// maxBytes), "format-limit" (4 GiB or more) or "not-totalword". Format::Jsonl
+// writes the same record with the content in it.
 std::string jsonl_record(std::string_view path, const Result& result,
                          std::optional<std::string_view> outputPath = std::nullopt);
 

@@ -62,7 +62,7 @@ void Batch::Impl::write_record(BatchSlot& s) {
     // The record is closed even when its content could not all be read
     // back, so that the line stays one JSON object.
     write_held(s);
-    if (write_destination("\"}\n", &s)) flush_destination(&s);
+    if (write_destination("\"," + detail::record_tail(s.result), &s)) flush_destination(&s);
 }
 
 } // namespace kq::convert
