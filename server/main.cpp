@@ -8,6 +8,8 @@
 #include <ctime>
 #include <optional>
 #include <pthread.h>
+#include <system_error>
+#include <unistd.h>
 
 #include "access_log.h"
 #include "listen_socket.h"
@@ -95,8 +97,15 @@ int main(int argc, char** argv) {
     const int listenFd = twserve::open_listen_socket(options->host, options->port, bound, ipv6, error);
     if (listenFd < 0) return fail(twserve::kExitStartup, error);
     twserve::TokenFile* const tokenFile = token ? &*token : nullptr;
-    twserve::Service service(*options, *converter, tokenFile, log);
-    if (!service.start(listenFd, ipv6, error)) return fail(twserve::kExitStartup, error);
+    std::optional<twserve::Service> service;
+    try {
+        service.emplace(*options, *converter, tokenFile, log);
+    } catch (const std::system_error& e) {
+        ::close(listenFd);
+        return fail(twserve::kExitStartup,
+                    "cannot start " + std::to_string(options->threads) + " worker threads: " + e.code().message());
+    }
+    if (!service->start(listenFd, ipv6, error)) return fail(twserve::kExitStartup, error);
     std::printf("listening on %s\n", bound.c_str());
     std::fflush(stdout);
 
@@ -106,12 +115,12 @@ int main(int argc, char** argv) {
         if (signal != SIGHUP) break;
         reopen(log, tokenFile);
     }
-    service.stop_accepting();
-    if (drain(service, signals, options->grace, log, tokenFile)) {
-        service.cancel_conversions();
+    service->stop_accepting();
+    if (drain(*service, signals, options->grace, log, tokenFile)) {
+        service->cancel_conversions();
         // A conversion stops at its next output: a moment is enough.
-        drain(service, signals, std::chrono::milliseconds(2000), log, tokenFile);
+        drain(*service, signals, std::chrono::milliseconds(2000), log, tokenFile);
     }
-    service.stop();
+    service->stop();
     return twserve::kExitOk;
 }

@@ -21,6 +21,13 @@ using kq::support::shown;
 
 namespace {
 
+// As many workers as twconv's --jobs takes: past that, threads only cost
+// memory, and the system may refuse to start them.
+constexpr unsigned kMaxThreads = 4096;
+// The submitted tasks are counted against the workers plus this bound; a
+// queue longer than the connections could never fill anyway.
+constexpr std::size_t kMaxQueue = std::size_t{1} << 20;
+
 // The formats served, as "text|html|json|markdown|raw".
 std::string served_formats() {
     std::string out;
@@ -35,6 +42,9 @@ std::string footer() {
                       with a "file" field); ?format=)" + served_formats() + R"(
                       or the Accept header; ?codepage=, ?standalone=, ?commands=,
                       ?tables=, ?title=
+  GET /               a web page that converts documents in a browser, its
+                      assets under /ui/; not with --no-ui
+  GET /openapi.json   the API described in OpenAPI 3.1
   GET /health         200 when ready to convert
   GET /version        versions of the server and the filter module
   GET /status         counters and latency percentiles as JSON
@@ -47,7 +57,8 @@ and exit. SIGHUP opens the access log again and reads the token file again.
 
 Exit codes:
   0  stopped by SIGTERM or SIGINT
-  1  could not start: the address, the token file or the access log
+  1  could not start: the address, the token file, the access log or the
+     worker threads
   2  usage error: bad options
   4  the filter module could not be loaded)";
 }
@@ -102,13 +113,15 @@ std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode)
     app.set_version_flag("--version", std::string("twserve ") + TWSERVE_VERSION);
     app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free one")
         ->capture_default_str();
-    app.add_option("--threads", o.threads, "conversions at once (default: the cores)");
+    app.add_option("--threads", o.threads, "conversions at once (default: the cores)")
+        ->check(CLI::Range(0u, kMaxThreads));
     app.add_option("--io-threads", o.ioThreads, "threads reading requests and writing responses "
                                                 "(default: a quarter of the cores, 1 to 8)")
         ->check(CLI::Range(0u, 64u));
     app.add_option("--max-bytes", maxBytes, "the largest body taken (K, M, G)")->capture_default_str();
     app.add_option("--timeout", timeout, "seconds per conversion; 0: none")->capture_default_str();
-    app.add_option("--max-queue", o.maxQueue, "requests waiting for a worker")->capture_default_str();
+    app.add_option("--max-queue", o.maxQueue, "requests waiting for a worker")
+        ->check(CLI::Range(std::size_t{0}, kMaxQueue))->capture_default_str();
     app.add_option("--token-file", o.tokenFile,
                    "requests but /health and unknown paths need Authorization: Bearer <the file's token>");
     app.add_option("--access-log", o.accessLog, "one line per request to FILE, - for standard output");
@@ -146,9 +159,11 @@ std::optional<ServerOptions> parse_options(int argc, char** argv, int& exitCode)
     }
     const auto sizeOption = [&](const char* name, const std::string& text, auto& into, uint64_t least) {
         const auto value = parse_size(text);
-        if (!value || *value < least)
+        if (!value)
             return usage_error(std::string(name) + ": expected a size such as 64K or 256M, got '" +
                                    shown(text) + "'", exitCode);
+        if (*value < least)
+            return usage_error(std::string(name) + " must be at least " + std::to_string(least), exitCode);
         into = static_cast<std::remove_reference_t<decltype(into)>>(*value);
         return true;
     };

@@ -34,7 +34,7 @@ struct ServerOptions {
 
 // Exit codes of twserve.
 inline constexpr int kExitOk = 0;          // stopped by SIGTERM or SIGINT after draining
-inline constexpr int kExitStartup = 1;     // could not listen, read the token or open the log
+inline constexpr int kExitStartup = 1;     // could not listen, read the token, open the log or start the workers
 inline constexpr int kExitUsage = 2;       // bad options
 inline constexpr int kExitModule = 4;      // the filter module could not be loaded
 

@@ -8,6 +8,7 @@
 
 #include "kq/support/option_values.h"
 #include "kq/support/shown_text.h"
+#include "kq/support/utf8_text.h"
 
 namespace twserve {
 
@@ -169,7 +170,7 @@ bool parse_conversion_request(const QueryParameters& query, std::string_view acc
                 return fail(error, 400, "commands: expected drop or keep, got '" + shown(value) + "'");
             o.commands = value == "keep" ? kq::convert::Commands::Keep : kq::convert::Commands::Drop;
         } else if (key == "title") {
-            o.title = value;
+            o.title = kq::support::well_formed_utf8(value); // the page is UTF-8
         } else {
             return fail(error, 400, "unknown parameter '" + shown(key) + "'");
         }

@@ -18,6 +18,7 @@
 #include "request_options.h"
 #include "kq/support/option_values.h"
 #include "kq/support/shown_text.h"
+#include "kq/support/utf8_text.h"
 #include "spool_check.h"
 #include "static_files.h"
 #include "token.h"
@@ -137,7 +138,8 @@ MHD_Result form_field(void* cls, MHD_ValueKind, const char* key, const char* fil
     // is kept; the rest are counted for the answer.
     if (offset == 0) ++r.fileFields;
     if (r.fileFields > 1) return MHD_YES;
-    if (offset == 0 && filename) r.fileName = filename;
+    // The name is a page's default title, and the page is UTF-8.
+    if (offset == 0 && filename) r.fileName = kq::support::well_formed_utf8(filename);
     if (size > 0 && !r.body->append({data, size})) {
         r.formFailed = true;
         return MHD_NO;

@@ -4,10 +4,20 @@ namespace twserve {
 
 WorkerPool::WorkerPool(unsigned threads, std::size_t maxQueued) : maxQueued_(maxQueued) {
     threads_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    try {
+        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    } catch (const std::system_error&) {
+        // The threads started must end before their std::thread objects go.
+        stop_and_join();
+        throw;
+    }
 }
 
 WorkerPool::~WorkerPool() {
+    stop_and_join();
+}
+
+void WorkerPool::stop_and_join() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

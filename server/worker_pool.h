@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace twserve {
 
 class WorkerPool {
 public:
+    // Throws std::system_error when the system will not start the threads.
     WorkerPool(unsigned threads, std::size_t maxQueued);
     ~WorkerPool(); // runs what is queued, then joins
     WorkerPool(const WorkerPool&) = delete;
@@ -28,6 +30,7 @@ public:
 
 private:
     void run();
+    void stop_and_join();
 
     const std::size_t maxQueued_;
     mutable std::mutex mutex_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kq/support/byte_scan.h"
+#include "kq/support/utf8_text.h"
 
 namespace kq::support {
 
@@ -43,20 +44,6 @@ constexpr auto may_need_escape = [](ByteBlock b) -> ByteMatches {
     return (b < 0x20) | (b == '"') | (b == '\\');
 };
 
-// Length of the well-formed UTF-8 sequence at s[i], or 0.
-std::size_t sequence_length(std::string_view s, std::size_t i) {
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b = at(i);
-    std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                  : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((at(i + k) & 0xC0) != 0x80) return 0;
-    if (n == 3 && ((b == 0xE0 && at(i + 1) < 0xA0) || (b == 0xED && at(i + 1) >= 0xA0))) return 0;
-    if (n == 4 && ((b == 0xF0 && at(i + 1) < 0x90) || (b == 0xF4 && at(i + 1) >= 0x90))) return 0;
-    return n;
-}
-
 } // namespace
 
 // Runs of bytes that need no escape are appended whole.
@@ -80,7 +67,7 @@ void append_json_escaped_lossy(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        const std::size_t n = b < 0x80 ? 1 : sequence_length(s, i);
+        const std::size_t n = b < 0x80 ? 1 : utf8_sequence_length(s, i);
         if (n > 1) {
             i += n; // well-formed: part of the run
             continue;

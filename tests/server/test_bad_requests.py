@@ -118,6 +118,11 @@ class BadRequests(unittest.TestCase):
         ("format=raw&tables=0", ["-t", "raw", "--no-tables"],
          "tables=false applies to format=html and format=markdown only"),
         ("format=text&tables=true", ["-t", "text"], None),
+        # 4294968548 is 1252 plus 2^32: the whole number is taken, never wrapped.
+        ("codepage=4294968548", ["--codepage", "4294968548"], "unknown codepage '4294968548'"),
+        ("codepage=-437", ["--codepage", "-437"], "unknown codepage '-437'"),
+        ("format=json&tables=false", ["-t", "json", "--no-tables"],
+         "tables=false applies to format=html and format=markdown only"),
     ]
 
     def test_refuses_the_options_twconv_refuses(self):

@@ -109,6 +109,14 @@ def conversion_body(method):
     return body, {"Content-Type": "multipart/form-data; boundary=" + boundary}
 
 
+def picture_form(png):
+    """A form whose file field holds a picture."""
+    boundary = "openapi-check"
+    body = (b"--%s\r\nContent-Disposition: form-data; name=\"file\"; filename=\"picture.png\"\r\n"
+            b"Content-Type: application/octet-stream\r\n\r\n%s\r\n--%s--\r\n" % (boundary.encode(), png, boundary.encode()))
+    return body, {"Content-Type": "multipart/form-data; boundary=" + boundary}
+
+
 def answered_type(fmt):
     """The Content-Type the server answers a format with: text carries its charset."""
     return fmt["mediaType"] + ("" if fmt.get("binary") else "; charset=utf-8")
@@ -142,6 +150,10 @@ def produce(servers, path, method, status, content_type=None):
         return raw(servers.plain, raw_request(method, path))
     if status == 413:
         return raw(servers.plain, raw_request(method, path, b"Content-Length: %d\r\n" % (MAX_BYTES + 1)))
+    if status == 415:  # a picture, not a document
+        png = b"\x89PNG\r\n\x1a\n" + bytes([0, 0, 0, 13]) + b"IHDR" + bytes(13)
+        body, headers = (png, {}) if method == "put" else picture_form(png)
+        return request(servers.plain, method, path, body, headers)
     if status == 431:
         return raw(servers.plain, raw_request(method, path, b"X-Filler: %s\r\n" % (b"x" * 2000)))
     if status == 500:
