@@ -271,12 +271,10 @@ ParseResult parse_options(int argc, char** argv) {
     app.add_flag("-r,--recursive", o.expand.recurse, "Convert the files and archives in each FILE that is a folder");
     app.add_option("--include", o.expand.include, "With -r: only files whose path below the folder matches GLOB")
         ->option_text("GLOB")
-        ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->allow_extra_args(false);
     app.add_option("--exclude", o.expand.exclude, "With -r: leave out files whose path below the folder matches GLOB")
         ->option_text("GLOB")
-        ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->allow_extra_args(false);
     app.add_flag("--skip-existing", o.skipExisting,
                  "With --output-dir: skip an input whose output is present and not older");
     app.add_option("--max-members", raw.maxMembers, "Read at most N members of an archive (default 100000)")

@@ -10,17 +10,49 @@ namespace kq::convert::detail {
 
 namespace {
 
+bool compressed(std::string_view head) {
+    using namespace std::string_view_literals;
+    return head.substr(0, 2) == "\x1f\x8b"sv           // gzip
+           || head.substr(0, 3) == "BZh"sv               // bzip2
+           || head.substr(0, 6) == "\xfd" "7zXZ\x00"sv; // xz
+}
+
 bool starts(std::string_view head, std::string_view magic) { return head.substr(0, magic.size()) == magic; }
+
+bool zip_or_tar(std::string_view head) {
+    using namespace std::string_view_literals;
+    return starts(head, "PK\x03\x04"sv) || starts(head, "PK\x05\x06"sv) // zip: a member, an empty one
+           || (head.size() >= 262 && head.substr(257, 5) == "ustar");   // tar (POSIX and GNU)
+}
+
+// The first bytes of a compressed file, expanded (empty when they cannot be).
+std::string expanded_head(int fd, std::string_view bytes) {
+    struct archive* a = archive_read_new();
+    archive_read_support_filter_all(a);
+    archive_read_support_format_raw(a);
+    const int opened = fd >= 0 ? archive_read_open_fd(a, fd, 64 * 1024)
+                               : archive_read_open_memory(a, bytes.data(), bytes.size());
+    std::string head;
+    struct archive_entry* entry = nullptr;
+    if (opened == ARCHIVE_OK && archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+        char buffer[512];
+        for (la_ssize_t n; head.size() < sizeof buffer
+                           && (n = archive_read_data(a, buffer, sizeof buffer - head.size())) > 0;)
+            head.append(buffer, std::size_t(n));
+    }
+    archive_read_free(a);
+    return head;
+}
 
 } // namespace
 
-bool may_be_archive(std::string_view head) {
-    using namespace std::string_view_literals;
-    return starts(head, "PK\x03\x04"sv) || starts(head, "PK\x05\x06"sv) // zip: a member, an empty one
-           || starts(head, "\x1f\x8b"sv)                                // gzip
-           || starts(head, "BZh"sv)                                     // bzip2
-           || starts(head, "\xfd" "7zXZ\x00"sv)                         // xz
-           || (head.size() >= 262 && head.substr(257, 5) == "ustar");   // tar (POSIX and GNU)
+bool is_archive(std::string_view head, int fd, std::string_view bytes) {
+    if (zip_or_tar(head)) return true;
+    if (!compressed(head)) return false;
+    if (fd >= 0 && ::lseek(fd, 0, SEEK_SET) != 0) return false;
+    const bool found = zip_or_tar(expanded_head(fd, bytes));
+    if (fd >= 0) ::lseek(fd, 0, SEEK_SET);
+    return found;
 }
 
 std::string file_head(int fd) {
@@ -61,12 +93,10 @@ std::string ArchiveReader::error() const {
 }
 
 ArchiveReader::Next ArchiveReader::next(ArchiveMember& member) {
-    const bool first = first_;
-    first_ = false;
     struct archive_entry* entry = nullptr;
     const int r = archive_read_next_header(a_, &entry);
     if (r == ARCHIVE_EOF) return Next::End;
-    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return first && archive_format(a_) == 0 ? Next::NotArchive : Next::Damaged;
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return Next::Damaged;
     const char* name = archive_entry_pathname(entry);
     member.name = name != nullptr ? name : "";
     member.otherKind.clear();

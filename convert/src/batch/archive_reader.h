@@ -13,9 +13,13 @@ struct archive;
 
 namespace kq::convert::detail {
 
-// Whether these first bytes of a file (up to 512 of them) may begin an
-// archive: a zip, gzip, bzip2 or xz signature, or a tar header's "ustar".
-bool may_be_archive(std::string_view head);
+// Whether these first bytes of a file (up to 512 of them) begin a zip or a
+// tar (a zip signature, a tar header's "ustar"), compressed with gzip, bzip2
+// or xz or not: a compressed file's
+// first bytes are expanded (from `fd` at offset 0, else `bytes`) and looked
+// at again. A compressed document is no archive; a compressed tar that is
+// damaged further on is one.
+bool is_archive(std::string_view head, int fd, std::string_view bytes);
 // The first bytes of a file, up to 512 (empty when it cannot be read).
 std::string file_head(int fd);
 
@@ -34,10 +38,8 @@ public:
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-    enum class Next { Member, End, NotArchive, Damaged };
-    // The next member's header. NotArchive only for the first: the bytes
-    // matched a signature but hold no archive of the formats read (a
-    // gzip'ed document).
+    enum class Next { Member, End, Damaged };
+    // The next member's header.
     Next next(ArchiveMember& member);
     // The current member's bytes appended to `into`, stopping early with
     // TooLarge once more than `maxBytes` are expanded or the expansion
@@ -50,7 +52,6 @@ public:
 private:
     ArchiveReader();
     struct archive* a_ = nullptr;
-    bool first_ = true;
 };
 
 } // namespace kq::convert::detail

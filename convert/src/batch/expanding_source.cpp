@@ -50,7 +50,7 @@ bool looks_like_archive(const std::string& path) {
     kq::support::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return may_be_archive(file_head(fd.get()));
+    return is_archive(file_head(fd.get()), fd.get(), {});
 }
 
 bool is_folder(const std::string& path) {
@@ -132,13 +132,13 @@ std::optional<BatchInput> ExpandingSource::take_file(BatchInput in) {
     if (!x_.archives) return in;
     kq::support::Fd fd(::open(in.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !may_be_archive(file_head(fd.get())))
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)
+        || !is_archive(file_head(fd.get()), fd.get(), {}))
         return in; // the conversion reads it (and says why it cannot)
     auto open = std::make_unique<OpenArchive>();
     open->reader = ArchiveReader::from_fd(fd.get());
     ArchiveMember first;
     switch (open->reader->next(first)) {
-    case ArchiveReader::Next::NotArchive: return in;
     case ArchiveReader::Next::End: return std::nullopt; // an archive without members
     case ArchiveReader::Next::Damaged:
         return failing(in.path, Status::InputError, shown(in.path) + ": a damaged archive: " + open->reader->error());
@@ -166,7 +166,6 @@ std::optional<BatchInput> ExpandingSource::next_member() {
     } else {
         switch (top.reader->next(m)) {
         case ArchiveReader::Next::End: archives_.pop_back(); return std::nullopt;
-        case ArchiveReader::Next::NotArchive:
         case ArchiveReader::Next::Damaged: {
             BatchInput in = failing(top.path, Status::InputError,
                                     shown(top.path) + ": a damaged archive: " + top.reader->error()
@@ -254,13 +253,12 @@ std::optional<std::optional<BatchInput>> ExpandingSource::open_nested(OpenArchiv
                                                                       const std::shared_ptr<SpillBuffer>& bytes) {
     const std::string head =
         bytes->file() >= 0 ? file_head(bytes->file()) : std::string(bytes->memory().substr(0, 512));
-    if (!may_be_archive(head)) return std::nullopt;
+    if (!is_archive(head, bytes->file(), bytes->memory())) return std::nullopt;
     if (bytes->file() >= 0) ::lseek(bytes->file(), 0, SEEK_SET);
     std::unique_ptr<ArchiveReader> reader =
         bytes->file() >= 0 ? ArchiveReader::from_fd(bytes->file()) : ArchiveReader::from_memory(bytes->memory());
     ArchiveMember first;
     switch (reader->next(first)) {
-    case ArchiveReader::Next::NotArchive: return std::nullopt; // a member like any other
     case ArchiveReader::Next::End: return std::optional<BatchInput>(); // an empty archive: no inputs
     case ArchiveReader::Next::Damaged:
         return failing(path, Status::InputError, shown(path) + ": a damaged archive: " + reader->error());
