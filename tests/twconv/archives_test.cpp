@@ -244,7 +244,7 @@ TEST(SkipExisting, AKilledBatchLeavesOnlyWholeOutputsAndARerunCompletesIt) {
     std::vector<std::string> inputs;
     std::string body;
     for (int p = 0; p < 3000; ++p) body += "Paragraph " + std::to_string(p) + " of a long\x12 document\x12\x14\r\n";
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 120; ++i) {
         inputs.push_back("in/d" + std::to_string(i) + ".tw");
         dir.write(inputs.back(), tw_document("Document " + std::to_string(i) + "\x14\r\n" + body));
     }
@@ -286,7 +286,8 @@ TEST(SkipExisting, AKilledBatchLeavesOnlyWholeOutputsAndARerunCompletesIt) {
     ASSERT_EQ(::utimensat(AT_FDCWD, touched.c_str(), later, 0), 0);
     RunResult third = run_twconv(dir, rerun);
     EXPECT_EQ(third.exitCode, 0);
-    EXPECT_THAT(third.err, HasSubstr("60 inputs: 1 converted, 0 failed, 59 skipped;"));
+    EXPECT_THAT(third.err, HasSubstr(std::to_string(inputs.size()) + " inputs: 1 converted, 0 failed, "
+                                     + std::to_string(inputs.size() - 1) + " skipped;"));
 
     EXPECT_EQ(run_twconv(dir, {"--skip-existing", "in/d0.tw"}).exitCode, 2);
 }
