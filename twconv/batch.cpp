@@ -35,6 +35,8 @@ kq::convert::BatchOptions batch_options(const Options& o) {
     b.outputName = "standard output";
     b.outputDir = o.outputDir;
     b.outputExtension = output_extension(o);
+    b.skipExisting = o.skipExisting;
+    b.expand = o.expand;
     return b;
 }
 
@@ -55,6 +57,8 @@ int run_batch(const Options& o) {
 
     kq::convert::Batch batch(std::move(options));
     if (auto problem = batch.plan(o.inputs)) return print(*problem, kExitUsage);
+    // Archives and folders make the number of inputs unknown until the end.
+    if (batch.expands_planned()) progress.count_unknown();
     std::unique_ptr<kq::convert::BatchSource> source;
     try {
         source = kq::convert::path_list_source(o.inputs, o.filesFrom, o.nulSeparated);
@@ -76,6 +80,7 @@ int run_batch(const Options& o) {
     const kq::convert::BatchSummary summary = batch.run(*converter, *source, [&](kq::convert::BatchItem& item) {
         const bool failed = !item.result.ok();
         if (failed) fail(exit_code(item.result.status), item.result.error);
+        if (!item.skipped.empty()) progress.skipped();
         progress.advance(failed, item.result.bytesIn, item.bytesReported);
     });
     if (!summary.outputOpened) return print(summary.outputError, kExitOutput);

@@ -25,6 +25,9 @@ executable, ...) is refused as not a TotalWord document unless --force.
 Several inputs go to the output one after another in input order, or with
 --output-dir each to its own file (DIR/NAME)" + output_extensions() + R"(),
 written through a temporary file and renamed; an input is never overwritten.
+An input that is a zip, tar, tar.gz, tar.bz2 or tar.xz archive (by its bytes)
+has each regular member converted as ARCHIVE!/MEMBER (DIR/ARCHIVE/MEMBER with
+--output-dir); -r walks folders given as FILE.
 SIZE is a number of bytes with an optional K, M or G (1024, 1024^2, 1024^3).
 
 Exit codes:
@@ -52,7 +55,7 @@ std::string quoted(const std::string& value) { return "'" + shown(value) + "'"; 
 // The option values as given, checked after CLI11 has split the line.
 struct RawValues {
     std::string format = "text", codepage = "auto", commands = "drop", content = "text";
-    std::string maxBytes, maxChars, timeout, jobs = "0";
+    std::string maxBytes, maxChars, timeout, jobs = "0", maxMembers, maxArchiveBytes;
     bool formatGiven = false, contentGiven = false, noTables = false;
     std::optional<std::string> output, outputDir, filesFrom, modulePath;
 };
@@ -127,6 +130,19 @@ bool check_limits(const RawValues& raw, Options& o) {
                                + quoted(raw.timeout));
         o.convert.timeout = *t;
     }
+    if (!raw.maxMembers.empty()) {
+        std::optional<uint64_t> n = parse_count(raw.maxMembers);
+        if (!n || *n == 0)
+            return usage_error("--max-members must be a whole number above 0, not " + quoted(raw.maxMembers));
+        o.expand.limits.members = *n;
+    }
+    if (!raw.maxArchiveBytes.empty()) {
+        std::optional<uint64_t> n = parse_size(raw.maxArchiveBytes);
+        if (!n || *n == 0)
+            return usage_error("--max-archive-bytes must be a size above 0 (e.g. 10G), not "
+                               + quoted(raw.maxArchiveBytes));
+        o.expand.limits.totalBytes = *n;
+    }
     return true;
 }
 
@@ -159,6 +175,9 @@ bool consistent(const RawValues& raw, const Options& o) {
         return usage_error("--metadata writes the metadata alone as JSON: give no -t");
     if (o.nulSeparated && o.filesFrom.empty())
         return usage_error("-0 applies to --files-from only");
+    if (o.skipExisting && o.outputDir.empty()) return usage_error("--skip-existing applies to --output-dir only");
+    if ((!o.expand.include.empty() || !o.expand.exclude.empty()) && !o.expand.recurse)
+        return usage_error("--include and --exclude apply to -r only");
     if (!o.outputDir.empty() && !o.output.empty() && (f != Format::Jsonl || o.metadataOnly))
         return usage_error("-o and --output-dir together need -t jsonl (the records go to -o)");
     // A package's bytes would only garble a terminal.
@@ -256,6 +275,20 @@ ParseResult parse_options(int argc, char** argv) {
     app.add_option("--output-dir", raw.outputDir, "Write each output to its own file under DIR")
         ->option_text("DIR");
     app.add_flag("--fail-fast", o.failFast, "Stop at the first input that fails");
+    app.add_flag("-r,--recursive", o.expand.recurse, "Convert the files and archives in each FILE that is a folder");
+    app.add_option("--include", o.expand.include, "With -r: only files whose path below the folder matches GLOB")
+        ->option_text("GLOB")
+        ->allow_extra_args(false);
+    app.add_option("--exclude", o.expand.exclude, "With -r: leave out files whose path below the folder matches GLOB")
+        ->option_text("GLOB")
+        ->allow_extra_args(false);
+    app.add_flag("--skip-existing", o.skipExisting,
+                 "With --output-dir: skip an input whose output is present and not older");
+    app.add_option("--max-members", raw.maxMembers, "Read at most N members of an archive (default 100000)")
+        ->option_text("N");
+    app.add_option("--max-archive-bytes", raw.maxArchiveBytes,
+                   "Expand at most SIZE bytes out of one archive (default: 0.9 x TMPDIR's free space)")
+        ->option_text("SIZE");
     app.add_flag("-q,--quiet", o.quiet, "No summary and no progress bar");
     app.add_option("--module", raw.modulePath, "Filter module to load (default: libkq_tw.so beside libkq_host.so)")
         ->option_text("PATH");
@@ -281,6 +314,7 @@ ParseResult parse_options(int argc, char** argv) {
         || !check_path(raw.modulePath, "--module", o.modulePath))
         return {std::nullopt, kExitUsage};
     if (!consistent(raw, o)) return {std::nullopt, kExitUsage};
+    o.expand.archives = true;
     o.convert.bufferKiB = buffer_kib_from_environment();
     return {std::move(o), kExitOk};
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kq/batch.h"
 #include "kq/convert.h"
 #include "kq/support/option_values.h"
 
@@ -26,6 +27,9 @@ struct Options {
     unsigned jobs = 0;               // 0: the number of cores
     std::string outputDir;
     bool failFast = false;
+    bool skipExisting = false;       // --skip-existing: inputs whose output file is current are skipped
+    // -r, --include, --exclude and the archive limits (archives are always opened).
+    kq::convert::BatchExpansion expand;
     bool quiet = false;
     std::string modulePath;          // empty: libkq_tw.so beside libkq_host.so
 };

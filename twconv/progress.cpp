@@ -40,6 +40,11 @@ void Progress::advance(bool failed, uint64_t bytesIn, uint64_t bytesRead) {
     draw(false);
 }
 
+void Progress::skipped() {
+    std::lock_guard lock(mutex_);
+    ++skipped_;
+}
+
 void Progress::reading(uint64_t bytes) {
     std::lock_guard lock(mutex_);
     bytesReading_ += bytes;
@@ -52,7 +57,9 @@ void Progress::finish(bool summary, std::size_t seen) {
     const std::size_t total = total_.value_or(seen);
     if (!summary || total <= 1) return;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    std::string line = fmt::format("twconv: {} inputs: {} converted, {} failed", total, done_ - failed_, failed_);
+    std::string line =
+        fmt::format("twconv: {} inputs: {} converted, {} failed", total, done_ - failed_ - skipped_, failed_);
+    if (skipped_ != 0) line += fmt::format(", {} skipped", skipped_);
     if (done_ < total) line += fmt::format(", {} not done", total - done_);
     line += fmt::format("; {} in {:.2f} s\n", bytes_text(bytesIn_), seconds);
     std::fputs(line.c_str(), stderr);

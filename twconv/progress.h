@@ -26,6 +26,13 @@ public:
     void advance(bool failed, uint64_t bytesIn, uint64_t bytesRead = 0);
     // Bytes read of an input still converting, from any worker thread.
     void reading(uint64_t bytes);
+    // An input not converted, and no failure (counted apart in the summary).
+    void skipped();
+    // The inputs turn out to be more than given (archives, folders): counted as they come.
+    void count_unknown() {
+        total_.reset();
+        totalBytes_ = 0;
+    }
     bool shows_bar() const noexcept { return bar_; }
     // Takes the bar away and, for more than one input, prints the summary;
     // `seen`: the inputs the batch took.
@@ -36,6 +43,7 @@ private:
     void clear();
 
     std::optional<std::size_t> total_;
+    std::size_t skipped_ = 0;
     uint64_t totalBytes_;
     bool bar_;
     std::size_t done_ = 0;

@@ -119,6 +119,11 @@ def _write_partition(lines: List[str], folder: str, index: int) -> str:
     return target
 
 
+def _present_part(folder: str, index: int) -> str:
+    """A part a stopped run wrote whole (resume=True): kept as it is."""
+    return os.path.join(folder, f"part-{index:05d}.jsonl")
+
+
 def _remove(path: str) -> None:
     try:
         os.unlink(path)
@@ -150,19 +155,27 @@ def to_jsonl(paths: Iterable[PathLike], out_dir: PathLike, format: str = "text",
              npartitions: Optional[int] = None, partition_size: Optional[int] = None, jobs: int = 1,
              compute: bool = True, overwrite: bool = False, codepage: Union[int, str] = "auto", commands: str = "drop",
              tables: bool = True, max_bytes: Optional[int] = None, max_chars: Optional[int] = None,
-             timeout: Optional[float] = None) -> Union[List[str], List[Any]]:
+             timeout: Optional[float] = None, resume: bool = False) -> Union[List[str], List[Any]]:
     """Converts ``paths`` as convert_bag() does and writes each partition's
     records, one a line as twconv writes them, to ``out_dir/part-NNNNN.jsonl``
     (the folder is made if missing; the workers must see it). A folder with
     anything in it is refused (FileExistsError) unless ``overwrite``, which
-    replaces its parts and removes those past this run's. Returns the files'
-    paths in order, or with ``compute=False`` the delayed writes.
+    replaces its parts and removes those past this run's. With ``resume``,
+    a run stopped part way is completed: the parts already in the folder are
+    kept and not converted again (each was put in place whole), the missing
+    ones written; the same paths and partitioning as the stopped run's are
+    assumed. Returns the files' paths in order, or with ``compute=False``
+    the delayed writes.
     """
     arguments = _record_options(format, codepage, commands, tables, max_bytes, max_chars, timeout)
     out_dir = os.fsdecode(path_bytes(out_dir))
     parts = _lines_bag(paths, arguments, npartitions, partition_size, jobs).to_delayed()
-    _prepare_folder(out_dir, len(parts), overwrite)
-    writes = [dask.delayed(_write_partition)(part, out_dir, i) for i, part in enumerate(parts)]
+    _prepare_folder(out_dir, len(parts), overwrite or resume)
+    present = set()
+    if resume:
+        present = {int(m.group(1)) for m in map(PART_NAME.fullmatch, os.listdir(out_dir)) if m}
+    writes = [dask.delayed(_present_part)(out_dir, i) if i in present
+              else dask.delayed(_write_partition)(part, out_dir, i) for i, part in enumerate(parts)]
     if not compute:
         return writes
     return list(dask.compute(*writes))

@@ -138,3 +138,19 @@ def test_documented_word_count_skips_failed_documents(client, paths, expected):
     assert scope["words"] == sum(r["metadata"]["words"] for r in expected if r["status"] == "ok")
     exec(documented_recipe("failed"), scope)
     assert scope["failed"] == [paths[321]]
+
+
+def test_to_jsonl_resume_keeps_the_parts_written_and_writes_the_missing_ones(client, paths, expected, tmp_path):
+    out = tmp_path / "records"
+    kq_tw.dask.to_jsonl(paths, out, npartitions=5)
+    # What a run stopped after parts 0, 1 and 3 leaves.
+    for i in (2, 4):
+        os.unlink(out / f"part-{i:05d}.jsonl")
+    kept = out / "part-00000.jsonl"
+    before = os.stat(kept)
+    written = kq_tw.dask.to_jsonl(paths, out, npartitions=5, resume=True)
+    assert written == [str(out / f"part-{i:05d}.jsonl") for i in range(5)]
+    assert sorted(os.listdir(out)) == [f"part-{i:05d}.jsonl" for i in range(5)]
+    after = os.stat(kept)
+    assert (after.st_ino, after.st_mtime_ns) == (before.st_ino, before.st_mtime_ns), "a present part is not rewritten"
+    assert written_records(written) == expected

@@ -34,8 +34,20 @@ struct BatchInput {
     Input input;          // what is converted
     std::string path;     // how records, messages and output names call it ("-": standard input)
     std::string error;    // not empty: no input at all (the batch fails it with this line)
+    Status errorStatus = Status::InputError; // the status it fails with
     bool late = false;    // not known when the batch began: its outputs are checked one by one
     std::string title;    // a standalone page's title; empty: the options' title or the input's name
+    // What an output folder mirrors; empty: `path`. An archive's member
+    // "a.zip!/d/x.tw" is mirrored as "a.zip/d/x.tw".
+    std::string outputName;
+    // The file on disk the input comes from, when `path` names none (an
+    // archive's member: the archive): what --skip-existing compares with.
+    std::string origin;
+    // Not empty: not converted, and why (a symbolic link in a folder); its
+    // record says "skipped". Not a failure.
+    std::string skipped;
+    // What the input's bytes live in while it is in flight (a member's).
+    std::shared_ptr<const void> keep;
 
     static BatchInput from_path(std::string path, bool late = false);
 };
@@ -65,6 +77,32 @@ std::unique_ptr<BatchSource> path_list_source(std::vector<std::string> paths, co
 // Whatever `next` returns, until it returns nothing.
 std::unique_ptr<BatchSource> callback_source(std::function<std::optional<BatchInput>()> next);
 
+// Archives and folders among a source's inputs, expanded as the batch takes
+// them (BatchOptions::expand).
+struct ArchiveLimits {
+    uint64_t members = 100000;   // members read out of one archive, nested ones included
+    uint64_t totalBytes = 0;     // bytes expanded out of one archive; 0: 0.9 x the temporary folder's free space
+    uint64_t ratio = 100;        // a member expanded past `ratio` times its compressed bytes
+    uint64_t ratioFloor = 64ull << 20; // ... and past this many bytes is refused ("too-large")
+};
+inline constexpr std::size_t kArchiveMemberInMemory = 256 * 1024; // past it, a member is in an unnamed file
+
+struct BatchExpansion {
+    // An input whose bytes are a zip, tar, tar.gz, tar.bz2 or tar.xz is
+    // opened and each regular member is an input ("ARCHIVE!/MEMBER"); an
+    // archive inside one too, one level deep.
+    bool archives = false;
+    // A folder among the inputs is walked (sorted by name, byte order; no
+    // symbolic link followed), its files and archives taken; without it a
+    // folder is an input that fails.
+    bool recurse = false;
+    // fnmatch patterns on a folder entry's path relative to the folder:
+    // with `include`, an entry is taken only when one matches; one that
+    // `exclude` matches is left out.
+    std::vector<std::string> include, exclude;
+    ArchiveLimits limits;
+};
+
 struct BatchOptions {
     // Each conversion's options; Format::Jsonl makes one record an input.
     // A path's standalone title is its file name.
@@ -85,6 +123,10 @@ struct BatchOptions {
     std::string outputDir;
     std::string outputExtension = ".txt";
     bool collect = false;
+    // With outputDir: an input whose output file is present and not older
+    // than it is not converted (its record says "skipped").
+    bool skipExisting = false;
+    BatchExpansion expand;
     // Called on the converting threads with the bytes an input has read
     // since its last call: for a progress bar. Empty: not called.
     std::function<void(uint64_t bytes)> reading;
@@ -101,6 +143,7 @@ struct BatchItem {
     std::string outputPath;  // with outputDir: the file written
     std::string* content = nullptr; // with collect: the output (may be moved from)
     uint64_t bytesReported = 0; // what `reading` was told of it
+    std::string skipped;        // not empty: not converted, and why (not a failure)
 };
 
 struct BatchSummary {
@@ -132,6 +175,9 @@ public:
     // would write the same output file, an output that would replace an
     // input. The first problem as one line, or nothing.
     std::optional<std::string> plan(const std::vector<std::string>& paths);
+    // After plan(): whether one of those inputs is an archive or a folder
+    // that BatchOptions::expand opens (their count then tells nothing).
+    bool expands_planned() const;
     // Converts every input of `source` on `converter`, calling `emitted` for
     // each (one call at a time, in input order when ordered), and returns
     // when done. Both must outlive the batch.

@@ -13,6 +13,7 @@ Batch::~Batch() {
 }
 
 std::optional<std::string> Batch::plan(const std::vector<std::string>& paths) { return impl_->plan(paths); }
+bool Batch::expands_planned() const { return impl_->knownExpands; }
 
 BatchSummary Batch::run(const Converter& converter, BatchSource& source, Emitted emitted) {
     if (!impl_->prepare(converter, source, std::move(emitted))) return impl_->finish();

@@ -14,13 +14,18 @@ using detail::BatchSlot;
 using kq::support::shown;
 
 void Batch::Impl::convert_into(std::size_t i, BatchSlot& s) {
-    const std::string& path = s.input.path;
+    const std::string& path = s.input.outputName.empty() ? s.input.path : s.input.outputName;
     std::string inFolder, relative;
     if (in_folder()) {
         relative = detail::mirrored_relative(path, o.outputExtension.c_str());
         inFolder = detail::mirrored_output(o.outputDir, path, o.outputExtension.c_str());
     }
-    if (usable(s, inFolder)) {
+    if (!s.input.skipped.empty()) {
+        s.skipped = s.input.skipped;
+    } else if (usable(s, inFolder) && o.skipExisting && in_folder() && output_is_current(s.input, inFolder)) {
+        s.skipped = shown(inFolder) + ": present and not older than its input; not converted again";
+        s.outputPath = inFolder;
+    } else if (!s.failed()) {
         const Options options = options_for(s);
         if (o.collect) return collect(s, options);
         Result res;
@@ -52,7 +57,7 @@ void Batch::Impl::convert_into(std::size_t i, BatchSlot& s) {
 bool Batch::Impl::usable(BatchSlot& s, const std::string& inFolder) {
     const BatchInput& in = s.input;
     if (!in.error.empty()) {
-        s.fail(Status::InputError, in.error);
+        s.fail(in.errorStatus, in.error);
     } else if (in.input.kind == Input::Kind::Path && in.input.pathName.empty()) {
         s.fail(Status::InputError, "an empty path");
     } else if (in.late && outputId && file_identity(in.path) == outputId) {

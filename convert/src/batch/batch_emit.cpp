@@ -1,7 +1,10 @@
 // An input emitted: its output file put in place (with fail-fast only now,
 // in order), its record or held output written, and the caller told.
+#include <fmt/format.h>
+
 #include "batch_impl.h"
 #include "kq/support/file_error.h"
+#include "kq/support/json_text.h"
 #include "record.h"
 
 namespace kq::convert {
@@ -29,6 +32,7 @@ void Batch::Impl::emit(std::size_t index, BatchSlot& s) {
         item.result.error = s.error;
     }
     item.outputPath = s.outputPath;
+    item.skipped = s.skipped;
     if (o.collect) item.content = &s.memory;
     item.bytesReported = s.bytesRead;
     if (item.result.ok()) ++summary.succeeded;
@@ -41,6 +45,7 @@ void Batch::Impl::emit(std::size_t index, BatchSlot& s) {
 // would. The whole record, or for a content that follows, its text up to
 // the content.
 std::string Batch::Impl::record_text(const BatchSlot& s) const {
+    if (!s.skipped.empty()) return skipped_record(s);
     Result result = s.result;
     if (s.failed()) {
         if (result.ok()) result.status = s.failure;
@@ -51,10 +56,22 @@ std::string Batch::Impl::record_text(const BatchSlot& s) const {
     return detail::record_head(s.input.path, result) + "\"content\":\"";
 }
 
+// An input not converted: its reason in "error", and with an output folder
+// the output already there, if any.
+std::string Batch::Impl::skipped_record(const BatchSlot& s) const {
+    using kq::support::json_string;
+    const std::string tail = !in_folder()             ? "\"content\":null"
+                             : s.outputPath.empty()   ? "\"output_path\":null"
+                                                      : "\"output_path\":" + json_string(s.outputPath);
+    return fmt::format("{{\"path\":{},\"status\":\"skipped\",\"error\":{},\"bytes_in\":0,\"chars_out\":0,\"ms\":0,"
+                       "\"metadata\":null,{}}}\n",
+                       json_string(s.input.path), json_string(s.skipped), tail);
+}
+
 void Batch::Impl::write_record(BatchSlot& s) {
     // With an output folder the commit, just now, may have failed.
     if (in_folder()) s.record = record_text(s);
-    if (in_folder() || s.failed()) {
+    if (in_folder() || s.failed() || !s.skipped.empty()) {
         if (write_destination(s.record, &s)) flush_destination(&s);
         return;
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "batch_slot.h"
+#include "expanding_source.h"
 #include "kq/batch.h"
 #include "output_target.h"
 #include "output_tree.h"
@@ -31,6 +32,8 @@ struct Batch::Impl {
     // batch_plan.cpp: the outputs against the inputs and each other.
     std::optional<std::string> plan(const std::vector<std::string>& paths);
     bool check_late(detail::BatchSlot& s, const std::string& target);
+    bool expands(const std::string& path) const;
+    bool output_is_current(const BatchInput& in, const std::string& output) const;
 
     // batch_run.cpp: the threads and the window.
     void start(const Converter& with, BatchSource& from, Emitted emit);
@@ -76,6 +79,7 @@ struct Batch::Impl {
     void emit(std::size_t index, detail::BatchSlot& s);
     static bool item_failed(const detail::BatchSlot& s) { return s.failed() || !s.result.ok(); }
     std::string record_text(const detail::BatchSlot& s) const;
+    std::string skipped_record(const detail::BatchSlot& s) const;
     void write_record(detail::BatchSlot& s);
 
     // Under orderMutex, so that no waiter misses it between its test and
@@ -96,6 +100,9 @@ struct Batch::Impl {
     const BatchOptions o;
     const Converter* converter = nullptr;
     BatchSource* source = nullptr;
+    std::unique_ptr<detail::ExpandingSource> expanding; // around the caller's source, with o.expand
+    bool planned = false;                      // plan() was given the inputs known from the start
+    bool knownExpands = false;                 // ... and one of them is an archive or a folder walked
     Emitted emitted;
     std::unique_ptr<detail::OutputTree> tree;     // with an output folder
     std::unique_ptr<detail::OutputTarget> outputTarget; // an output file

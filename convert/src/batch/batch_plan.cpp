@@ -22,13 +22,36 @@ std::optional<FileId> file_identity(const std::string& path) {
     return FileId{st.st_dev, st.st_ino};
 }
 
+// An input that stands for others: an archive opened, a folder walked.
+bool Batch::Impl::expands(const std::string& path) const {
+    if (path == "-") return false;
+    return (o.expand.recurse && detail::is_folder(path)) || (o.expand.archives && detail::looks_like_archive(path));
+}
+
+// The output is present and not older than the input (an archive's member:
+// than the archive).
+bool Batch::Impl::output_is_current(const BatchInput& in, const std::string& output) const {
+    const std::string& from = in.origin.empty() ? in.path : in.origin;
+    struct stat out {}, src {};
+    if (from == "-" || ::lstat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode) || ::stat(from.c_str(), &src) != 0)
+        return false;
+    if (out.st_mtim.tv_sec != src.st_mtim.tv_sec) return out.st_mtim.tv_sec > src.st_mtim.tv_sec;
+    return out.st_mtim.tv_nsec >= src.st_mtim.tv_nsec;
+}
+
 std::optional<std::string> Batch::Impl::plan(const std::vector<std::string>& paths) {
+    planned = true;
+    std::set<std::string> standsForOthers;
+    for (const std::string& in : paths)
+        if (expands(in)) standsForOthers.insert(in);
+    knownExpands = !standsForOthers.empty();
     for (const std::string& in : paths)
         if (auto id = file_identity(in)) inputIds.insert(*id);
     if (!o.outputFile.empty()) outputId = file_identity(o.outputFile);
     if (outputId && inputIds.count(*outputId)) return shown(o.outputFile) + ": is an input; refusing to overwrite it";
     if (o.outputDir.empty()) return std::nullopt;
     for (const std::string& in : paths) {
+        if (standsForOthers.count(in)) continue; // its outputs are checked one by one, as late ones
         const std::string target = detail::mirrored_output(o.outputDir, in, o.outputExtension.c_str());
         auto [it, fresh] = owners.emplace(target, in);
         if (!fresh)

@@ -61,10 +61,15 @@ unsigned Batch::Impl::worker_count() const {
 bool Batch::Impl::prepare(const Converter& with, BatchSource& from, Emitted emit) {
     converter = &with;
     source = &from;
+    if (o.expand.archives || o.expand.recurse) {
+        const auto known = planned && !knownExpands ? from.known_count() : std::nullopt;
+        expanding = std::make_unique<detail::ExpandingSource>(from, o.expand, known, o.convert.maxBytes);
+        source = expanding.get();
+    }
     emitted = std::move(emit);
     running = true;
     if (!open_destination()) return false;
-    direct = from.known_count() == std::optional<std::size_t>(1) && dest && !jsonl() && !o.metadataOnly;
+    direct = source->known_count() == std::optional<std::size_t>(1) && dest && !jsonl() && !o.metadataOnly;
     workers = worker_count();
     slots.resize(o.ordered ? std::size_t(workers) * kSlotsPerWorker : workers);
     // The window's memory is taken here, once: workers growing it as they

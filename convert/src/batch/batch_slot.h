@@ -23,6 +23,7 @@ struct BatchSlot {
     bool done = false;
     Status failure = Status::Ok; // the first failure: the library's or the batch's own
     std::string error;           // one line, naming the file
+    std::string skipped;         // not empty: not converted, and why
     Result result;               // what the library said
     std::string outputPath;      // with an output folder
     std::unique_ptr<AtomicFile> file; // with an output folder, until committed
@@ -45,6 +46,7 @@ struct BatchSlot {
         done = false;
         failure = Status::Ok;
         error.clear();
+        skipped.clear();
         record.clear();
         result = {};
         outputPath.clear();
