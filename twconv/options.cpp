@@ -49,7 +49,8 @@ std::string quoted(const std::string& value) { return "'" + shown(value) + "'"; 
 // The option values as given, checked after CLI11 has split the line.
 struct RawValues {
     std::string format = "text", codepage = "437", commands = "drop", content = "text";
-    std::string maxBytes, maxChars, timeout, jobs = "0";
+    std::string jobs = "0";
+    std::optional<std::string> maxBytes, maxChars, timeout; // given, even empty: checked
     bool formatGiven = false, contentGiven = false, noTables = false;
     std::optional<std::string> output, outputDir, filesFrom, modulePath;
 };
@@ -103,24 +104,24 @@ bool check_values(const RawValues& raw, Options& o) {
 }
 
 bool check_limits(const RawValues& raw, Options& o) {
-    if (!raw.maxBytes.empty()) {
-        std::optional<uint64_t> n = parse_size(raw.maxBytes);
+    if (raw.maxBytes) {
+        std::optional<uint64_t> n = parse_size(*raw.maxBytes);
         if (!n || *n == 0 || *n > kq::convert::kFormatMaxBytes)
             return usage_error("--max-bytes must be a size from 1 to 4G (e.g. 100M), not "
-                               + quoted(raw.maxBytes));
+                               + quoted(*raw.maxBytes));
         o.convert.maxBytes = *n;
     }
-    if (!raw.maxChars.empty()) {
-        std::optional<uint64_t> n = parse_count(raw.maxChars);
+    if (raw.maxChars) {
+        std::optional<uint64_t> n = parse_count(*raw.maxChars);
         if (!n || *n == 0)
-            return usage_error("--max-chars must be a whole number above 0, not " + quoted(raw.maxChars));
+            return usage_error("--max-chars must be a whole number above 0, not " + quoted(*raw.maxChars));
         o.convert.maxChars = *n;
     }
-    if (!raw.timeout.empty()) {
-        std::optional<std::chrono::milliseconds> t = parse_seconds(raw.timeout);
+    if (raw.timeout) {
+        std::optional<std::chrono::milliseconds> t = parse_seconds(*raw.timeout);
         if (!t || t->count() <= 0)
             return usage_error("--timeout must be a number of seconds above 0 (e.g. 2.5), not "
-                               + quoted(raw.timeout));
+                               + quoted(*raw.timeout));
         o.convert.timeout = *t;
     }
     return true;

@@ -105,6 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MaxCharsNegative", {"--max-chars", "-5", "a.tw"}, "--max-chars must be a whole number above 0, not '-5'"},
         UsageCase{"TimeoutMalformed", {"--timeout", "soon", "a.tw"}, "--timeout must be a number of seconds above 0 (e.g. 2.5), not 'soon'"},
         UsageCase{"TimeoutZero", {"--timeout", "0", "a.tw"}, "--timeout must be"},
+        // An empty limit is no "no limit".
+        UsageCase{"EmptyMaxBytes", {"--max-bytes=", "a.tw"}, "--max-bytes must be a size from 1 to 4G (e.g. 100M), not ''\n"},
+        UsageCase{"EmptyMaxBytesArgument", {"--max-bytes", "", "a.tw"}, "--max-bytes must be a size from 1 to 4G"},
+        UsageCase{"EmptyMaxChars", {"--max-chars=", "a.tw"}, "--max-chars must be a whole number above 0, not ''\n"},
+        UsageCase{"EmptyTimeout", {"--timeout", "", "a.tw"}, "--timeout must be a number of seconds above 0 (e.g. 2.5), not ''\n"},
         // A control character in a value is shown escaped, on one line.
         UsageCase{"ValueWithNewline", {"-t", "te\nxt", "a.tw"}, "not 'te\\nxt'\nTry"}),
     [](const auto& p) { return std::string(p.param.name); });
