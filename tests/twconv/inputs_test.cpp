@@ -54,6 +54,48 @@ TEST(FilesFrom, APathLongerThanPathMaxIsAnErrorOfItsOwn) {
     EXPECT_THAT(r.err, HasSubstr("3 inputs: 2 converted, 1 failed;"));
 }
 
+// Standard input is read once: "-" in a list read from it, or a second
+// "-", is an input that fails; the other entries convert as usual.
+struct StdinEntryCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string list;     // the list file "list"
+    std::string stdinData;
+    std::vector<std::string> statuses; // each record's status, in order
+    const char* message;
+};
+
+class StdinEntry : public ::testing::TestWithParam<StdinEntryCase> {};
+
+TEST_P(StdinEntry, IsReadOnce) {
+    const StdinEntryCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("a.tw", kLetter);
+    dir.write("list", c.list);
+    RunSettings settings;
+    settings.stdinData = c.stdinData;
+    RunResult r = run_twconv(dir, c.args, settings);
+    EXPECT_EQ(r.exitCode, 1);
+    std::vector<std::string> statuses;
+    for (std::size_t at = 0; (at = r.out.find("\"status\":\"", at)) != std::string::npos;) {
+        at += 10;
+        statuses.push_back(r.out.substr(at, r.out.find('"', at) - at));
+    }
+    EXPECT_EQ(statuses, c.statuses) << r.out;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StdinEntry,
+    ::testing::Values(
+        StdinEntryCase{"InAListReadFromStdin", {"-t", "jsonl", "--files-from", "-"}, "", "a.tw\n-\na.tw\n",
+                       {"ok", "error", "ok"}, "twconv: stdin: standard input is the list of paths\n"},
+        StdinEntryCase{"TwiceInAList", {"-t", "jsonl", "--files-from", "list"}, "-\n-\n", kLetter,
+                       {"ok", "error"}, "twconv: stdin: standard input can be read only once\n"},
+        StdinEntryCase{"OnTheCommandLineAndInAList", {"-t", "jsonl", "--files-from", "list", "-"}, "a.tw\n-\n",
+                       kLetter, {"ok", "ok", "error"}, "twconv: stdin: standard input can be read only once\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // Reads from fd until `want` appears or ten seconds pass.
 std::string read_until(int fd, const std::string& want, std::string got = {}) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
