@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <sys/stat.h>
 
 #include <cctype>
@@ -271,6 +273,40 @@ TEST(OutputFile, IsNeverAListedInput) {
     EXPECT_THAT(r.err, HasSubstr("twconv: in/d1.tw: is an input; refusing to overwrite it\n"));
     EXPECT_EQ(read_file(dir / "in/d1.tw"), before);
 }
+
+// Standard output opened onto an input, by any name, is refused as -o of
+// that input is: the input keeps every byte.
+struct StdoutOnInputCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+};
+
+class StdoutOnInput : public ::testing::TestWithParam<StdoutOnInputCase> {};
+
+TEST_P(StdoutOnInput, IsRefused) {
+    ScratchDir dir;
+    write_batch(dir, 2);
+    // A listed input comes after what was written before it: here, first.
+    dir.write("list", "in/d1.tw\nin/d0.tw\n");
+    const std::string before = read_file(dir / "in/d1.tw");
+    RunSettings onInput;
+    onInput.stdoutFd = open((dir / "in/d1.tw").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(onInput.stdoutFd, 0);
+    RunResult r = run_twconv(dir, GetParam().args, onInput);
+    close(onInput.stdoutFd);
+    EXPECT_EQ(r.exitCode, GetParam().exitCode);
+    EXPECT_THAT(r.err, HasSubstr("twconv: standard output: is an input; refusing to overwrite it\n"));
+    EXPECT_EQ(read_file(dir / "in/d1.tw"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StdoutOnInput,
+    ::testing::Values(StdoutOnInputCase{"OneInput", {"in/d1.tw"}, 2},
+                      StdoutOnInputCase{"OutputDash", {"-o", "-", "in/d0.tw", "./in/d1.tw"}, 2},
+                      StdoutOnInputCase{"JsonlRecords", {"-t", "jsonl", "--output-dir", "od", "in/d1.tw"}, 2},
+                      StdoutOnInputCase{"Listed", {"--files-from", "list"}, 3}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(OutputFile, HoldsTheConvertedInputsOfABatch) {
     ScratchDir dir;

@@ -56,8 +56,10 @@ bool Batch::Impl::usable(BatchSlot& s, const std::string& inFolder) {
         s.fail(Status::InputError, "an empty path");
     } else if (in.late && outputId && file_identity(in.path) == outputId) {
         // Late inputs come too late for the plan: the output file is then not written at all.
-        s.fail(Status::OutputError, shown(o.outputFile) + ": is an input; refusing to overwrite it");
+        s.fail(Status::OutputError, output_label() + ": is an input; refusing to overwrite it");
         outputIsInput.store(true, std::memory_order_relaxed);
+        // A descriptor is written in place: nothing more goes to it.
+        s.halts = outputTarget == nullptr;
     } else if (in_folder() && in.late) {
         check_late(s, inFolder);
     }

@@ -31,6 +31,8 @@ struct Batch::Impl {
     // batch_plan.cpp: the outputs against the inputs and each other.
     std::optional<std::string> plan(const std::vector<std::string>& paths);
     bool check_late(detail::BatchSlot& s, const std::string& target);
+    // How messages call the destination: the output file or the descriptor's name.
+    std::string output_label() const;
 
     // batch_run.cpp: the threads and the window.
     void start(const Converter& with, BatchSource& from, Emitted emit);
@@ -107,7 +109,7 @@ struct Batch::Impl {
     std::mutex namesMutex;
     std::set<FileId> inputIds;
     std::map<std::string, std::string> owners; // output path -> the input that writes it
-    std::optional<FileId> outputId;            // the output file, if it exists
+    std::optional<FileId> outputId;            // the output file, if it exists, or the descriptor's
     std::atomic<bool> outputIsInput{false};    // a late input is that file
 
     std::mutex sourceMutex;

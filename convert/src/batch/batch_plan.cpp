@@ -22,11 +22,28 @@ std::optional<FileId> file_identity(const std::string& path) {
     return FileId{st.st_dev, st.st_ino};
 }
 
+namespace {
+
+// A descriptor open on a regular file: standard output opened onto a file
+// (`1<>doc.tw`) writes into it in place, whatever its name.
+std::optional<FileId> regular_file_identity(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+} // namespace
+
+std::string Batch::Impl::output_label() const {
+    return o.outputFile.empty() ? o.outputName : shown(o.outputFile);
+}
+
 std::optional<std::string> Batch::Impl::plan(const std::vector<std::string>& paths) {
     for (const std::string& in : paths)
         if (auto id = file_identity(in)) inputIds.insert(*id);
     if (!o.outputFile.empty()) outputId = file_identity(o.outputFile);
-    if (outputId && inputIds.count(*outputId)) return shown(o.outputFile) + ": is an input; refusing to overwrite it";
+    else if (!o.collect && (o.outputDir.empty() || jsonl())) outputId = regular_file_identity(o.outputFd);
+    if (outputId && inputIds.count(*outputId)) return output_label() + ": is an input; refusing to overwrite it";
     if (o.outputDir.empty()) return std::nullopt;
     for (const std::string& in : paths) {
         const std::string target = detail::mirrored_output(o.outputDir, in, o.outputExtension.c_str());

@@ -155,7 +155,7 @@ void Batch::Impl::finished(std::size_t i, BatchSlot& done) {
         BatchSlot& s = slot(index);
         lock.unlock();
         emit(index, s);
-        const bool halt = (item_failed(s) && o.failFast) || stop_set();
+        const bool halt = (item_failed(s) && o.failFast) || s.halts || stop_set();
         s.reset_for_next();
         lock.lock();
         ++emittedCount;
@@ -176,7 +176,7 @@ void Batch::Impl::finished_unordered(std::size_t i, BatchSlot& s) {
     if (!s.turn.owns_lock()) s.turn = std::unique_lock(turnMutex);
     if (!stop_set() || stopAt.load(std::memory_order_relaxed) == i) {
         emit(i, s);
-        if (item_failed(s) && o.failFast) {
+        if ((item_failed(s) && o.failFast) || s.halts) {
             stopped.store(true, std::memory_order_relaxed);
             stop();
         }
