@@ -170,6 +170,7 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         const uint64_t before = written();
         try {
             detail::convert(module, *in.file, name, out, settings, limits, result.metadata);
+            detail::check_unchanged(in, name);
         } catch (...) {
             result.charsOut = written() - before;
             throw;

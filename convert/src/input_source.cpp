@@ -84,7 +84,8 @@ OpenedInput open_descriptor(int fd, Fd* owner, const std::string& name, uint64_t
         if (size < 0) fail(name, errno);
         check_size(uint64_t(size), maxBytes, name);
         if (owner != nullptr) owner->release();
-        return {std::make_unique<kq::FdFile>(fd, owner != nullptr), uint64_t(size)};
+        return {std::make_unique<kq::FdFile>(fd, owner != nullptr), uint64_t(size),
+                S_ISREG(st.st_mode) ? fd : -1};
     }
     return spool(fd, name, maxBytes);
 }
@@ -113,6 +114,13 @@ OpenedInput open_input(const Input& input, const std::string& name, uint64_t max
     Fd fd(stdinput ? ::dup(STDIN_FILENO) : ::open(input.pathName.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) fail(name, errno);
     return open_descriptor(fd.get(), &fd, name, maxBytes);
+}
+
+void check_unchanged(const OpenedInput& input, const std::string& name) {
+    if (input.regularFd < 0) return;
+    struct stat st {};
+    if (::fstat(input.regularFd, &st) != 0) fail(name, errno);
+    if (uint64_t(st.st_size) != input.size) throw InputFailure(Status::InputError, name + ": changed while read");
 }
 
 } // namespace kq::convert::detail

@@ -29,6 +29,7 @@ private:
 struct OpenedInput {
     std::unique_ptr<kq::InputFile> file;
     uint64_t size = 0; // bytes
+    int regularFd = -1; // a regular file read in place (held by `file`), whose size may change
 };
 
 // How messages and records call an input: Input::name, else the path
@@ -41,5 +42,10 @@ std::string input_name(const Input& input);
 // limit, and the copy never takes more than most of the space left where it
 // is kept.
 OpenedInput open_input(const Input& input, const std::string& name, uint64_t maxBytes);
+
+// Throws InputFailure (InputError, "NAME: changed while read") when a file
+// read in place no longer has the size it had when opened: what was
+// converted is not the whole of either.
+void check_unchanged(const OpenedInput& input, const std::string& name);
 
 } // namespace kq::convert::detail
