@@ -157,7 +157,8 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         settings.format = options.format;
         settings.codepage = cp;
         settings.standalone = options.standalone;
-        settings.title = options.title.empty() ? name : options.title;
+        // A page's title is UTF-8 even when the name it comes from is not.
+        settings.title = kq::support::utf8_lossy(options.title.empty() ? name : options.title);
         settings.commands = options.commands;
         settings.tables = options.tables;
         detail::ReadLimits limits;

@@ -93,6 +93,22 @@ void append_json_escaped_lossy(std::string& out, std::string_view s) {
     out.append(s.data() + run, s.size() - run);
 }
 
+std::string utf8_lossy(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = sequence_length(s, i);
+        if (n == 0) {
+            out += "\uFFFD";
+            ++i;
+        } else {
+            out.append(s.data() + i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
 std::string json_string(std::string_view s) {
     std::string out = "\"";
     append_json_escaped_lossy(out, s);

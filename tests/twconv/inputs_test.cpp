@@ -238,6 +238,28 @@ TEST(Messages, NamesAreShownEscapedOnOneLineAndShortened) {
     EXPECT_THAT(r.out, HasSubstr("{\"path\":\"new\\nline.tw\",\"status\":\"error\""));
 }
 
+// A C1 control (CSI, NEL) in a name is escaped as a C0 one is: a terminal
+// would act on it.
+TEST(Messages, C1ControlsInNamesAreEscaped) {
+    ScratchDir dir;
+    RunResult r = run_twconv(dir, {"a\xC2\x9B" "31m\xC2\x85z.tw"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "twconv: a\\u009b31m\\u0085z.tw: No such file or directory\n");
+}
+
+// A page's title is UTF-8 whatever the bytes of the file name it comes from.
+TEST(Standalone, ATitleFromANameThatIsNotUtf8HasReplacementCharacters) {
+    ScratchDir dir;
+    dir.write("caf\xE9.tw", kLetter);
+    dir.write("list", "caf\xE9.tw\n");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-t", "html", "-s", "caf\xE9.tw"},
+                                                 std::vector<std::string>{"-t", "html", "-s", "--files-from", "list"}}) {
+        RunResult r = run_twconv(dir, args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_THAT(r.out, HasSubstr("<title>caf\uFFFD.tw</title>"));
+    }
+}
+
 TEST(Metadata, OneJsonObjectPerInput) {
     ScratchDir dir;
     dir.write("a.tw", kLetter);
