@@ -158,8 +158,15 @@ bool consistent(const RawValues& raw, const Options& o) {
         return usage_error("-0 applies to --files-from only");
     if (!o.outputDir.empty() && !o.output.empty() && (f != Format::Jsonl || o.metadataOnly))
         return usage_error("-o and --output-dir together need -t jsonl (the records go to -o)");
-    // A package's bytes would only garble a terminal.
     const kq::convert::FormatInfo& written = kq::convert::format_info(f);
+    // One whole document (a JSON value, a page, a package) cannot hold
+    // several: one after another they would be neither. A list may name several.
+    const bool whole = f == Format::Json || !written.utf8 || (f == Format::Html && o.convert.standalone);
+    if (whole && !o.metadataOnly && o.outputDir.empty() && (o.inputs.size() > 1 || !o.filesFrom.empty()))
+        return usage_error(std::string("-t ") + written.name + (f == Format::Html ? " -s" : "")
+                           + " writes one whole document per input: for several give --output-dir DIR"
+                           + (f == Format::Json ? " (or -t jsonl, one record a line)" : ""));
+    // A package's bytes would only garble a terminal.
     if (!written.utf8 && !o.metadataOnly && o.output.empty() && o.outputDir.empty() && ::isatty(STDOUT_FILENO) == 1)
         return usage_error(std::string("-t ") + written.name +
                            " writes a binary file: give -o FILE or --output-dir DIR, or redirect standard output");

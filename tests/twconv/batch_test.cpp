@@ -23,6 +23,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using kq::convert::Format;
 
 // Document i of a batch: its own text, attributes and paragraphs.
 std::string numbered_document(int i) {
@@ -69,13 +70,23 @@ TEST_P(JobCount, OneWorkerAndEightGiveTheSameOutputInInputOrder) {
     std::vector<std::string> inputs = write_batch(dir, 40);
     inputs.insert(inputs.begin() + 17, "in/missing.tw");
     const std::vector<std::string> base{"-t", GetParam()};
-    RunResult one = run_twconv(dir, with(with(base, {"-j", "1"}), inputs));
-    RunResult eight = run_twconv(dir, with(with(base, {"-j", "8"}), inputs));
+    // A whole document a input (json, a package) cannot share one output: each gets its file.
+    const Format format = *kq::convert::parse_format(GetParam());
+    const bool whole = format == Format::Json || !kq::convert::format_info(format).utf8;
+    const std::vector<std::string> oneDir{"--output-dir", "o1"}, eightDir{"--output-dir", "o8"};
+    RunResult one = run_twconv(dir, with(with(with(base, {"-j", "1"}), whole ? oneDir : std::vector<std::string>{}), inputs));
+    RunResult eight = run_twconv(dir, with(with(with(base, {"-j", "8"}), whole ? eightDir : std::vector<std::string>{}), inputs));
     EXPECT_EQ(one.exitCode, 1);
     EXPECT_EQ(eight.exitCode, 1);
     EXPECT_EQ(without_times(one.out), without_times(eight.out));
     EXPECT_EQ(without_times(one.err), without_times(eight.err));
     EXPECT_THAT(one.err, HasSubstr("twconv: in/missing.tw: No such file or directory\n"));
+    if (whole) {
+        ASSERT_EQ(dir.files("o1"), dir.files("o8"));
+        EXPECT_EQ(dir.files("o1").size(), 40u);
+        for (const std::string& f : dir.files("o1")) EXPECT_EQ(read_file(dir / ("o1/" + f)), read_file(dir / ("o8/" + f))) << f;
+        return;
+    }
 
     // Input order: the output of each document is where its input stands.
     if (GetParam() == std::string("raw")) return; // raw shows no text to look for

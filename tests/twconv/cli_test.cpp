@@ -105,6 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MaxCharsNegative", {"--max-chars", "-5", "a.tw"}, "--max-chars must be a whole number above 0, not '-5'"},
         UsageCase{"TimeoutMalformed", {"--timeout", "soon", "a.tw"}, "--timeout must be a number of seconds above 0 (e.g. 2.5), not 'soon'"},
         UsageCase{"TimeoutZero", {"--timeout", "0", "a.tw"}, "--timeout must be"},
+        // Several whole documents one after another would be none.
+        UsageCase{"SeveralJsonToOneOutput", {"-t", "json", "a.tw", "a.tw"},
+                  "-t json writes one whole document per input: for several give --output-dir DIR (or -t jsonl, one record a line)\n"},
+        UsageCase{"SeveralPagesToOneOutput", {"-t", "html", "-s", "-o", "p.html", "a.tw", "a.tw"},
+                  "-t html -s writes one whole document per input: for several give --output-dir DIR\n"},
+        UsageCase{"SeveralPackagesToOneOutput", {"-t", "docx", "-o", "p.docx", "a.tw", "a.tw"}, "-t docx writes one whole"},
+        UsageCase{"JsonFromAList", {"-t", "json", "--files-from", "a.tw"}, "-t json writes one whole"},
         // An empty limit is no "no limit".
         UsageCase{"EmptyMaxBytes", {"--max-bytes=", "a.tw"}, "--max-bytes must be a size from 1 to 4G (e.g. 100M), not ''\n"},
         UsageCase{"EmptyMaxBytesArgument", {"--max-bytes", "", "a.tw"}, "--max-bytes must be a size from 1 to 4G"},

@@ -252,12 +252,12 @@ TEST(Standalone, ATitleFromANameThatIsNotUtf8HasReplacementCharacters) {
     ScratchDir dir;
     dir.write("caf\xE9.tw", kLetter);
     dir.write("list", "caf\xE9.tw\n");
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-t", "html", "-s", "caf\xE9.tw"},
-                                                 std::vector<std::string>{"-t", "html", "-s", "--files-from", "list"}}) {
-        RunResult r = run_twconv(dir, args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_THAT(r.out, HasSubstr("<title>caf\uFFFD.tw</title>"));
-    }
+    RunResult r = run_twconv(dir, {"-t", "html", "-s", "caf\xE9.tw"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("<title>caf\uFFFD.tw</title>"));
+    r = run_twconv(dir, {"-t", "html", "-s", "--output-dir", "od", "--files-from", "list"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(read_file(dir / "od/caf\xE9.html"), HasSubstr("<title>caf\uFFFD.tw</title>"));
 }
 
 TEST(Metadata, OneJsonObjectPerInput) {
