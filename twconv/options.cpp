@@ -3,10 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 
 #include "exit_codes.h"
 #include "messages.h"
@@ -209,6 +212,17 @@ uint32_t buffer_kib_from_environment() {
     return uint32_t(std::min<uint64_t>(*kib, kMaxBufferKiB));
 }
 
+// Help or version on standard output; a write that fails is exit 3.
+int printed(const CLI::App& app, const CLI::Error& e) {
+    const int code = app.exit(e);
+    std::cout.flush();
+    if (!std::cout) {
+        std::fprintf(stderr, "twconv: standard output: cannot write: %s\n", std::strerror(errno));
+        return kExitOutput;
+    }
+    return code;
+}
+
 } // namespace
 
 const char* output_extension(const Options& options) {
@@ -265,9 +279,9 @@ ParseResult parse_options(int argc, char** argv) {
         std::vector<std::string> args = split_empty_values(argc, argv);
         app.parse(args);
     } catch (const CLI::CallForHelp& e) {
-        return {std::nullopt, app.exit(e)};
+        return {std::nullopt, printed(app, e)};
     } catch (const CLI::CallForVersion& e) {
-        return {std::nullopt, app.exit(e)};
+        return {std::nullopt, printed(app, e)};
     } catch (const CLI::ParseError& e) {
         usage_error(shown(e.what()));
         return {std::nullopt, kExitUsage};

@@ -39,6 +39,33 @@ TEST(Cli, VersionGoesToStandardOutput) {
     EXPECT_EQ(r.err, "");
 }
 
+// Help and version that cannot be written are a failed output.
+TEST(Cli, HelpAndVersionIntoAFullDeviceAreExitThree) {
+    ScratchDir dir;
+    RunSettings full;
+    full.stdoutPath = "/dev/full";
+    for (const char* option : {"--help", "--version"}) {
+        RunResult r = run_twconv(dir, {option}, full);
+        EXPECT_EQ(r.exitCode, 3) << option;
+        EXPECT_EQ(r.err, "twconv: standard output: cannot write: No space left on device\n") << option;
+    }
+}
+
+// A closed standard input is not an empty document.
+TEST(Cli, AClosedStandardInputIsAnInputError) {
+    ScratchDir dir;
+    dir.write("a.tw", kLetter);
+    RunSettings closed;
+    closed.stdinClosed = true;
+    RunResult r = run_twconv(dir, {"-t", "jsonl", "a.tw", "-"}, closed);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("twconv: stdin: Bad file descriptor\n"));
+    EXPECT_THAT(r.out, HasSubstr("{\"path\":\"-\",\"status\":\"error\""));
+    r = run_twconv(dir, {"--files-from", "-"}, closed);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "twconv: stdin: Bad file descriptor\n");
+}
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
