@@ -168,6 +168,45 @@ TEST(OutputDir, RefusesAnOutputThatIsAnInput) {
     EXPECT_EQ(state_of(dir / "notes.txt").bytes, before.bytes);
 }
 
+// A listed input that an earlier entry's output writes is refused, by name
+// or by the file, and the same at every -j: it is never read back as the
+// output it became, nor written again.
+struct ListedOutputCase {
+    const char* name;
+    const char* outputDir;
+    const char* list;
+    const char* stale; // a file there before the batch, or nullptr
+    const char* message;
+};
+
+class ListedOutput : public ::testing::TestWithParam<ListedOutputCase> {};
+
+TEST_P(ListedOutput, IsRefusedAtEveryJobCount) {
+    const ListedOutputCase& c = GetParam();
+    for (const char* jobs : {"1", "8"}) {
+        ScratchDir dir;
+        dir.write("a.tw", numbered_document(0));
+        if (c.stale != nullptr) dir.write(c.stale, numbered_document(1));
+        dir.write("list", c.list);
+        RunResult r = run_twconv(dir, {"-j", jobs, "-q", "--output-dir", c.outputDir, "--files-from", "list"});
+        EXPECT_EQ(r.exitCode, 1) << jobs;
+        EXPECT_EQ(r.err, c.message) << jobs;
+        RunResult alone = run_twconv(dir, {"a.tw"});
+        EXPECT_EQ(read_file(dir / (std::string(c.outputDir) + "/a.txt")), alone.out) << jobs;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListedOutput,
+    ::testing::Values(
+        ListedOutputCase{"ThereBefore", ".", "a.tw\na.txt\n", "a.txt",
+                         "twconv: a.txt: is the output of a.tw in this batch; not read\n"},
+        ListedOutputCase{"ThereBeforeInAFolder", "od", "a.tw\n./od/a.txt\n", "od/a.txt",
+                         "twconv: ./od/a.txt: is the output of a.tw in this batch; not read\n"},
+        ListedOutputCase{"NotYetThere", "od", "a.tw\nod/a.txt\n", nullptr,
+                         "twconv: od/a.txt: is the output of a.tw in this batch; not read\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST(OutputDir, JsonlRecordsNameTheOutputs) {
     ScratchDir dir;
     write_batch(dir, 2);

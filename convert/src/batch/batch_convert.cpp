@@ -19,7 +19,7 @@ void Batch::Impl::convert_into(std::size_t i, BatchSlot& s) {
         relative = detail::mirrored_relative(path, o.outputExtension.c_str());
         inFolder = detail::mirrored_output(o.outputDir, path, o.outputExtension.c_str());
     }
-    if (usable(s, inFolder)) {
+    if (usable(s)) {
         const Options options = options_for(s);
         if (o.collect) return collect(s, options);
         Result res;
@@ -48,7 +48,7 @@ void Batch::Impl::convert_into(std::size_t i, BatchSlot& s) {
 
 // The checks before converting: an entry that is no input, an empty path,
 // a late input that is the output file or whose output is taken.
-bool Batch::Impl::usable(BatchSlot& s, const std::string& inFolder) {
+bool Batch::Impl::usable(BatchSlot& s) {
     const BatchInput& in = s.input;
     if (!in.error.empty()) {
         s.fail(Status::InputError, in.error);
@@ -60,8 +60,6 @@ bool Batch::Impl::usable(BatchSlot& s, const std::string& inFolder) {
         outputIsInput.store(true, std::memory_order_relaxed);
         // A descriptor is written in place: nothing more goes to it.
         s.halts = outputTarget == nullptr;
-    } else if (in_folder() && in.late) {
-        check_late(s, inFolder);
     }
     return !s.failed();
 }
@@ -119,6 +117,8 @@ void Batch::Impl::put_in_folder(BatchSlot& s, const std::string& relative) {
         if (!o.failFast) {
             s.file->commit();
             s.file.reset();
+            std::lock_guard lock(namesMutex);
+            record_output(s.outputPath, s.input.path);
         }
     } catch (const detail::OutputError& e) {
         s.fail(Status::OutputError, e.what());

@@ -11,6 +11,8 @@ void Batch::Impl::emit(std::size_t index, BatchSlot& s) {
     if (!s.failed() && in_folder() && s.file) {
         try {
             s.file->commit();
+            std::lock_guard lock(namesMutex);
+            record_output(s.outputPath, s.input.path);
         } catch (const detail::OutputError& e) {
             s.fail(Status::OutputError, e.what());
             s.outputPath.clear();

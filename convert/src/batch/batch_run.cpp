@@ -104,11 +104,13 @@ BatchSummary Batch::Impl::finish() {
 void Batch::Impl::work(std::size_t worker) {
     for (;;) {
         std::size_t i = 0;
-        std::optional<BatchInput> input = take(i);
+        std::optional<std::pair<Status, std::string>> refused;
+        std::optional<BatchInput> input = take(i, refused);
         if (!input) return;
         BatchSlot* s = wait_for_slot(i, worker);
         if (s == nullptr) return;
         s->input = std::move(*input);
+        if (refused) s->fail(refused->first, std::move(refused->second));
         convert_into(i, *s);
         if (o.ordered) finished(i, *s);
         else finished_unordered(i, *s);
@@ -116,7 +118,8 @@ void Batch::Impl::work(std::size_t worker) {
 }
 
 // The next input and its index; nothing at the end or once stopped.
-std::optional<BatchInput> Batch::Impl::take(std::size_t& index) {
+std::optional<BatchInput> Batch::Impl::take(std::size_t& index,
+                                            std::optional<std::pair<Status, std::string>>& refused) {
     std::lock_guard lock(sourceMutex);
     if (stop_set()) return std::nullopt;
     std::optional<BatchInput> input;
@@ -128,6 +131,10 @@ std::optional<BatchInput> Batch::Impl::take(std::size_t& index) {
         return std::nullopt;
     }
     if (!input) return std::nullopt;
+    // Here, in input order, so that which of two inputs is refused never
+    // depends on the workers' timing.
+    const bool path = input->input.kind != Input::Kind::Path || !input->input.pathName.empty();
+    if (in_folder() && input->late && input->error.empty() && path) refused = check_late(*input);
     std::lock_guard order(orderMutex);
     index = taken++;
     return input;
