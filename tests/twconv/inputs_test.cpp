@@ -266,10 +266,16 @@ TEST(Metadata, OneJsonObjectPerInput) {
     RunResult r = run_twconv(dir, {"--metadata", "a.tw", "a.tw"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
-    EXPECT_THAT(r.out, ::testing::StartsWith("{\"bytes_in\":" + std::to_string(kLetter.size()) + ","));
+    EXPECT_THAT(r.out, ::testing::StartsWith("{\"path\":\"a.tw\",\"bytes_in\":" + std::to_string(kLetter.size()) + ","));
     r = run_twconv(dir, {"--metadata", "--output-dir", "od", "a.tw"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_THAT(read_file(dir / "od/a.json"), ::testing::StartsWith("{\"bytes_in\":"));
+    EXPECT_THAT(read_file(dir / "od/a.json"), ::testing::StartsWith("{\"path\":\"a.tw\",\"bytes_in\":"));
+    // Each line names its input, a failed one too, so that lines match inputs.
+    r = run_twconv(dir, {"-j", "4", "--metadata", "a.tw", "missing.tw", "a.tw"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string failed = "{\"path\":\"missing.tw\",\"error\":\"missing.tw: No such file or directory\"}\n";
+    EXPECT_THAT(r.out, HasSubstr("}\n" + failed + "{\"path\":\"a.tw\","));
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "batch_impl.h"
 #include "batch_names.h"
 #include "error_text.h"
+#include "kq/support/json_text.h"
 #include "kq/support/write_all.h"
 #include "output_names.h"
 
@@ -33,7 +34,9 @@ void Batch::Impl::convert_into(std::size_t i, BatchSlot& s) {
         if (!res.ok() && !s.failed()) s.fail(res.status, res.error);
         s.result = std::move(res);
         if (s.result.ok() && o.metadataOnly) {
-            const std::string line = metadata_json(s.result.metadata) + "\n";
+            // The input's path first, so that each line says whose it is.
+            const std::string line = "{\"path\":" + kq::support::json_string(s.input.path) + ","
+                                     + metadata_json(s.result.metadata).substr(1) + "\n";
             if (!take_chunk(i, s, line) && !s.failed()) s.fail(Status::OutputError, destName + ": cannot write");
         }
         if (in_folder() && !s.failed()) put_in_folder(s, relative);

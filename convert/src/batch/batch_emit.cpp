@@ -1,6 +1,7 @@
 // An input emitted: its output file put in place (with fail-fast only now,
 // in order), its record or held output written, and the caller told.
 #include "batch_impl.h"
+#include "kq/support/json_text.h"
 #include "record.h"
 
 namespace kq::convert {
@@ -20,6 +21,7 @@ void Batch::Impl::emit(std::size_t index, BatchSlot& s) {
     }
     if (jsonl()) write_record(s);
     else if (!s.failed() && dest) stream_held(s);
+    else if (o.metadataOnly && dest) write_failed_metadata(s);
 
     BatchItem item;
     item.index = index;
@@ -35,6 +37,14 @@ void Batch::Impl::emit(std::size_t index, BatchSlot& s) {
     if (item.result.ok()) ++summary.succeeded;
     if (item.result.status == Status::OutputError) outputFailed = true;
     if (emitted) emitted(item);
+}
+
+// A failed input's metadata line: its path and what failed, so that every
+// input has its line.
+void Batch::Impl::write_failed_metadata(BatchSlot& s) {
+    const std::string line = "{\"path\":" + kq::support::json_string(s.input.path)
+                             + ",\"error\":" + kq::support::json_string(s.error) + "}\n";
+    if (write_destination(line, nullptr)) flush_destination(nullptr);
 }
 
 // The record is the library's; the batch's own failures (an entry that is

@@ -82,6 +82,7 @@ struct Batch::Impl {
     static bool item_failed(const detail::BatchSlot& s) { return s.failed() || !s.result.ok(); }
     std::string record_text(const detail::BatchSlot& s) const;
     void write_record(detail::BatchSlot& s);
+    void write_failed_metadata(detail::BatchSlot& s);
 
     // Under orderMutex, so that no waiter misses it between its test and
     // its sleep.
