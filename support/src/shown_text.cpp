@@ -14,12 +14,15 @@ constexpr std::size_t kKept = (kLongest - 3) / 2;
 void append_escaped(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const unsigned next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
         if (c == '\n') out += "\\n";
         else if (c == '\t') out += "\\t";
         else if (c < 0x20 || c == 0x7F) out += fmt::format("\\x{:02x}", c);
-        else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) out += fmt::format("\\u{:04x}", next), ++i;
-        else out += text[i];
+        else if (c != 0xC2 || next < 0x80 || next > 0x9F) out += text[i];
+        else {
+            out += fmt::format("\\u{:04x}", next);
+            ++i; // the control's second byte
+        }
     }
 }
 
