@@ -40,6 +40,24 @@ kq::convert::BatchOptions batch_options(const Options& o) {
     return b;
 }
 
+// The inputs as the list gives them, standard input failing when it was
+// closed: the /dev/null held in its place would read as an empty document.
+class ClosedStdinSource : public kq::convert::BatchSource {
+public:
+    explicit ClosedStdinSource(std::unique_ptr<kq::convert::BatchSource> inner) : inner_(std::move(inner)) {}
+    std::optional<kq::convert::BatchInput> next(const std::atomic<bool>& stop) override {
+        std::optional<kq::convert::BatchInput> in = inner_->next(stop);
+        if (in && in->path == "-" && in->error.empty()) in->error = kClosed;
+        return in;
+    }
+    std::optional<std::size_t> known_count() const override { return inner_->known_count(); }
+
+    static constexpr const char* kClosed = "stdin: Bad file descriptor";
+
+private:
+    std::unique_ptr<kq::convert::BatchSource> inner_;
+};
+
 int print(const std::string& message, int code) {
     std::fprintf(stderr, "twconv: %s\n", message.c_str());
     return code;
@@ -60,11 +78,13 @@ int run_batch(const Options& o) {
     // Archives and folders make the number of inputs unknown until the end.
     if (batch.expands_planned()) progress.count_unknown();
     std::unique_ptr<kq::convert::BatchSource> source;
+    if (o.stdinClosed && o.filesFrom == "-") return print(ClosedStdinSource::kClosed, kExitInput);
     try {
         source = kq::convert::path_list_source(o.inputs, o.filesFrom, o.nulSeparated);
     } catch (const std::system_error& e) {
         return print(shown(e.what()), kExitInput);
     }
+    if (o.stdinClosed) source = std::make_unique<ClosedStdinSource>(std::move(source));
     std::unique_ptr<kq::convert::Converter> converter;
     try {
         converter = std::make_unique<kq::convert::Converter>(o.modulePath);

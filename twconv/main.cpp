@@ -17,18 +17,25 @@ namespace {
 // and output meant for standard output would land in it. Each closed one
 // gets /dev/null opened for reading only, so that writing to it fails. In
 // ascending order every lower one is open, so the open takes fd itself.
-void hold_closed_standard_descriptors() {
+// Returns whether standard input was closed.
+bool hold_closed_standard_descriptors() {
+    bool stdinClosed = false;
     for (int fd = 0; fd <= 2; ++fd)
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDONLY);
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            ::open("/dev/null", O_RDONLY);
+            stdinClosed = stdinClosed || fd == STDIN_FILENO;
+        }
+    return stdinClosed;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace twconv;
-    hold_closed_standard_descriptors();
+    const bool stdinClosed = hold_closed_standard_descriptors();
     ParseResult parsed = parse_options(argc, argv);
     if (!parsed.options) return parsed.exitCode;
+    parsed.options->stdinClosed = stdinClosed;
     const Options& options = *parsed.options;
     install_signal_handlers();
     // Outputs as on a file system without unnamed files, for the tests.

@@ -3,10 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 
 #include "exit_codes.h"
 #include "messages.h"
@@ -55,7 +58,9 @@ std::string quoted(const std::string& value) { return "'" + shown(value) + "'"; 
 // The option values as given, checked after CLI11 has split the line.
 struct RawValues {
     std::string format = "text", codepage = "auto", commands = "drop", content = "text";
-    std::string maxBytes, maxChars, timeout, jobs = "0", maxMembers, maxArchiveBytes;
+    std::string jobs = "0";
+    // Given, even empty: checked.
+    std::optional<std::string> maxBytes, maxChars, timeout, maxMembers, maxArchiveBytes;
     bool formatGiven = false, contentGiven = false, noTables = false;
     std::optional<std::string> output, outputDir, filesFrom, modulePath;
 };
@@ -110,37 +115,37 @@ bool check_values(const RawValues& raw, Options& o) {
 }
 
 bool check_limits(const RawValues& raw, Options& o) {
-    if (!raw.maxBytes.empty()) {
-        std::optional<uint64_t> n = parse_size(raw.maxBytes);
+    if (raw.maxBytes) {
+        std::optional<uint64_t> n = parse_size(*raw.maxBytes);
         if (!n || *n == 0 || *n > kq::convert::kFormatMaxBytes)
             return usage_error("--max-bytes must be a size from 1 to 4G (e.g. 100M), not "
-                               + quoted(raw.maxBytes));
+                               + quoted(*raw.maxBytes));
         o.convert.maxBytes = *n;
     }
-    if (!raw.maxChars.empty()) {
-        std::optional<uint64_t> n = parse_count(raw.maxChars);
+    if (raw.maxChars) {
+        std::optional<uint64_t> n = parse_count(*raw.maxChars);
         if (!n || *n == 0)
-            return usage_error("--max-chars must be a whole number above 0, not " + quoted(raw.maxChars));
+            return usage_error("--max-chars must be a whole number above 0, not " + quoted(*raw.maxChars));
         o.convert.maxChars = *n;
     }
-    if (!raw.timeout.empty()) {
-        std::optional<std::chrono::milliseconds> t = parse_seconds(raw.timeout);
+    if (raw.timeout) {
+        std::optional<std::chrono::milliseconds> t = parse_seconds(*raw.timeout);
         if (!t || t->count() <= 0)
             return usage_error("--timeout must be a number of seconds above 0 (e.g. 2.5), not "
-                               + quoted(raw.timeout));
+                               + quoted(*raw.timeout));
         o.convert.timeout = *t;
     }
-    if (!raw.maxMembers.empty()) {
-        std::optional<uint64_t> n = parse_count(raw.maxMembers);
+    if (raw.maxMembers) {
+        std::optional<uint64_t> n = parse_count(*raw.maxMembers);
         if (!n || *n == 0)
-            return usage_error("--max-members must be a whole number above 0, not " + quoted(raw.maxMembers));
+            return usage_error("--max-members must be a whole number above 0, not " + quoted(*raw.maxMembers));
         o.expand.limits.members = *n;
     }
-    if (!raw.maxArchiveBytes.empty()) {
-        std::optional<uint64_t> n = parse_size(raw.maxArchiveBytes);
+    if (raw.maxArchiveBytes) {
+        std::optional<uint64_t> n = parse_size(*raw.maxArchiveBytes);
         if (!n || *n == 0)
             return usage_error("--max-archive-bytes must be a size above 0 (e.g. 10G), not "
-                               + quoted(raw.maxArchiveBytes));
+                               + quoted(*raw.maxArchiveBytes));
         o.expand.limits.totalBytes = *n;
     }
     return true;
@@ -180,8 +185,15 @@ bool consistent(const RawValues& raw, const Options& o) {
         return usage_error("--include and --exclude apply to -r only");
     if (!o.outputDir.empty() && !o.output.empty() && (f != Format::Jsonl || o.metadataOnly))
         return usage_error("-o and --output-dir together need -t jsonl (the records go to -o)");
-    // A package's bytes would only garble a terminal.
     const kq::convert::FormatInfo& written = kq::convert::format_info(f);
+    // One whole document (a JSON value, a page, a package) cannot hold
+    // several: one after another they would be neither. A list may name several.
+    const bool whole = f == Format::Json || !written.utf8 || (f == Format::Html && o.convert.standalone);
+    if (whole && !o.metadataOnly && o.outputDir.empty() && (o.inputs.size() > 1 || !o.filesFrom.empty()))
+        return usage_error(std::string("-t ") + written.name + (f == Format::Html ? " -s" : "")
+                           + " writes one whole document per input: for several give --output-dir DIR"
+                           + (f == Format::Json ? " (or -t jsonl, one record a line)" : ""));
+    // A package's bytes would only garble a terminal.
     if (!written.utf8 && !o.metadataOnly && o.output.empty() && o.outputDir.empty() && ::isatty(STDOUT_FILENO) == 1)
         return usage_error(std::string("-t ") + written.name +
                            " writes a binary file: give -o FILE or --output-dir DIR, or redirect standard output");
@@ -222,6 +234,17 @@ uint32_t buffer_kib_from_environment() {
         return 0;
     }
     return uint32_t(std::min<uint64_t>(*kib, kMaxBufferKiB));
+}
+
+// Help or version on standard output; a write that fails is exit 3.
+int printed(const CLI::App& app, const CLI::Error& e) {
+    const int code = app.exit(e);
+    std::cout.flush();
+    if (!std::cout) {
+        std::fprintf(stderr, "twconv: standard output: cannot write: %s\n", std::strerror(errno));
+        return kExitOutput;
+    }
+    return code;
 }
 
 } // namespace
@@ -297,9 +320,9 @@ ParseResult parse_options(int argc, char** argv) {
         std::vector<std::string> args = split_empty_values(argc, argv);
         app.parse(args);
     } catch (const CLI::CallForHelp& e) {
-        return {std::nullopt, app.exit(e)};
+        return {std::nullopt, printed(app, e)};
     } catch (const CLI::CallForVersion& e) {
-        return {std::nullopt, app.exit(e)};
+        return {std::nullopt, printed(app, e)};
     } catch (const CLI::ParseError& e) {
         usage_error(shown(e.what()));
         return {std::nullopt, kExitUsage};

@@ -32,6 +32,7 @@ struct Options {
     kq::convert::BatchExpansion expand;
     bool quiet = false;
     std::string modulePath;          // empty: libkq_tw.so beside libkq_host.so
+    bool stdinClosed = false;        // standard input was closed: "-" has nothing to read
 };
 
 // Parses argv and checks every value. Prints help or version to standard

@@ -1,6 +1,8 @@
-// How twconv ends on a signal: SIGINT, SIGTERM and SIGHUP remove the batch's
-// named temporary files, then end the process by the same signal; SIGPIPE is
-// ignored, so that a closed pipe is a failed write.
+// How twconv ends on a signal: each one that would end the process (SIGINT,
+// SIGTERM, SIGHUP, SIGUSR1, SIGALRM, the real-time ones...) removes the
+// batch's named temporary files, then ends the process by the same signal;
+// SIGPIPE and SIGXFSZ are ignored, so that a closed pipe or a file-size limit
+// is a failed write.
 #pragma once
 
 namespace twconv {

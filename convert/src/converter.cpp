@@ -15,6 +15,7 @@
 #include "kq/module.h"
 #include "kq/support/json_text.h"
 #include "kq/support/spill_buffer.h"
+#include "kq/support/utf8_text.h"
 #include "record.h"
 #include "writer.h"
 
@@ -198,7 +199,8 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         settings.format = options.format;
         settings.codepage = cp;
         settings.standalone = options.standalone;
-        settings.title = options.title.empty() ? name : options.title;
+        // A page's title is UTF-8 even when the name it comes from is not.
+        settings.title = kq::support::well_formed_utf8(options.title.empty() ? name : options.title);
         settings.commands = options.commands;
         settings.tables = options.tables;
         detail::ReadLimits limits;
@@ -212,6 +214,7 @@ Result Converter::Impl::convert_into(const Input& input, detail::Writer& out, co
         try {
             detail::convert(module, *in.file, name, out, settings, limits, result.metadata,
                             [&](Metadata& m) { m.sha256 = detail::input_digest(in); });
+            detail::check_unchanged(in, name);
         } catch (...) {
             result.charsOut = written() - before;
             throw;

@@ -145,6 +145,7 @@ OpenedInput open_descriptor(int fd, Fd* owner, const std::string& name, uint64_t
         auto file = std::make_unique<HashedFdFile>(fd, owner != nullptr, opened.hash.get());
         if (owner != nullptr) owner->release();
         opened.size = uint64_t(size);
+        opened.regularFd = S_ISREG(st.st_mode) ? fd : -1;
         opened.head = file->head(opened.size, name);
         if (opened.hash) opened.hashRest = [f = file.get(), name] { f->hash_rest(name); };
         opened.file = std::move(file);
@@ -195,6 +196,13 @@ OpenedInput open_input(const Input& input, const std::string& name, uint64_t max
     Fd fd(stdinput ? ::dup(STDIN_FILENO) : ::open(input.pathName.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) fail(name, errno);
     return open_descriptor(fd.get(), &fd, name, maxBytes, hash);
+}
+
+void check_unchanged(const OpenedInput& input, const std::string& name) {
+    if (input.regularFd < 0) return;
+    struct stat st {};
+    if (::fstat(input.regularFd, &st) != 0) fail(name, errno);
+    if (uint64_t(st.st_size) != input.size) throw InputFailure(Status::InputError, name + ": changed while read");
 }
 
 } // namespace kq::convert::detail

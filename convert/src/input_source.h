@@ -40,6 +40,7 @@ struct OpenedInput {
     // bytes past the furthest read (a read of its own, in order).
     std::unique_ptr<InputHash> hash;
     std::function<void()> hashRest;
+    int regularFd = -1; // a regular file read in place (held by `file`), whose size may change
 };
 
 // The input's SHA-256 in hex: what its reads have not hashed is read and
@@ -57,5 +58,10 @@ std::string input_name(const Input& input);
 // is kept.
 // With `hash`, the bytes are hashed as they are read (OpenedInput::hash).
 OpenedInput open_input(const Input& input, const std::string& name, uint64_t maxBytes, bool hash);
+
+// Throws InputFailure (InputError, "NAME: changed while read") when a file
+// read in place no longer has the size it had when opened: what was
+// converted is not the whole of either.
+void check_unchanged(const OpenedInput& input, const std::string& name);
 
 } // namespace kq::convert::detail

@@ -109,6 +109,7 @@ def test_output_equals_twconv(sample, name, kind):
 @pytest.mark.parametrize("sample", SAMPLES, ids=lambda p: p.stem)
 def test_metadata_equals_twconv_s(sample):
     want = json.loads(twconv_text("--metadata", str(sample)))
+    assert want.pop("path") == str(sample)  # twconv's line names its input
     for format in ("text", "html", "markdown", "json", "jsonl", "raw"):
         assert kq_tw.convert(sample, format).metadata == want, format
     assert kq_tw.convert(sample, "jsonl").json()["metadata"] == want

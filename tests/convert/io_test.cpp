@@ -136,6 +136,46 @@ TEST(Errors, AFolderIsAnInputError) {
     EXPECT_EQ(r.error, "the samples: Is a directory");
 }
 
+// A file whose size changes while it is read gives no output as if whole:
+// the size at the end is compared with the size at open.
+struct ChangedCase {
+    const char* name;
+    bool shrinks; // else it grows
+};
+
+class ChangedWhileRead : public ::testing::TestWithParam<ChangedCase> {};
+
+TEST_P(ChangedWhileRead, IsAnInputError) {
+    std::string body;
+    while (body.size() < 3 * kq::convert::kProgressStep) body += "A line of the document being rewritten.\x14\r\n";
+    char path[] = "/tmp/kq-changed-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string doc = tw_document(body);
+    ASSERT_EQ(::write(fd, doc.data(), doc.size()), ssize_t(doc.size()));
+    Options o;
+    bool changed = false;
+    o.progress = [&](uint64_t) {
+        if (changed) return;
+        changed = true;
+        if (GetParam().shrinks) ASSERT_EQ(::ftruncate(fd, off_t(doc.size() / 4)), 0);
+        else ASSERT_EQ(::pwrite(fd, "more", 4, off_t(doc.size())), 4);
+    };
+    Input in = Input::path(path);
+    in.name = "doc.tw";
+    std::string out;
+    Result r = converter().convert(in, Output::buffer(out), o);
+    ::close(fd);
+    ::unlink(path);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(r.status, Status::InputError);
+    EXPECT_EQ(r.error, "doc.tw: changed while read");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedWhileRead,
+                         ::testing::Values(ChangedCase{"Shrinks", true}, ChangedCase{"Grows", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST(Errors, AFullDeviceIsAnOutputErrorNamingTheOutput) {
     int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     if (fd < 0) GTEST_SKIP() << "no /dev/full";

@@ -33,6 +33,8 @@ TEST(ShownText, ControlsAreEscapedAndLongTextCutInTheMiddle) {
         {"delete", "\x7f", "\\x7f"},
         {"backslash stays", "back\\slash", "back\\slash"},
         {"UTF-8 stays", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"C1 controls", "a\xC2\x9B" "1m\xC2\x85", "a\\u009b1m\\u0085"},
+        {"U+00A0 and after stay", "\xC2\xA0\xC2\xA9", "\xC2\xA0\xC2\xA9"},
         {"200 bytes whole", longest, longest},
         {"201 bytes cut", longest + "b", std::string(98, 'a') + "..." + std::string(97, 'a') + "b"},
         // 'a' then 2-byte characters: byte 97 starts one, so the head ends

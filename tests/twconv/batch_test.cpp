@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +30,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using kq::convert::Format;
 
 // Document i of a batch: its own text, attributes and paragraphs.
 std::string numbered_document(int i) {
@@ -172,8 +174,13 @@ TEST_P(JobCount, OneWorkerAndMoreGiveTheSameBytesInInputOrder) {
                 : std::vector<std::string>{"-q", "-t", c.format, "--files-from", "list"};
     const std::string jobs =
         c.jobs != nullptr ? c.jobs : std::to_string(std::max(2u, std::thread::hardware_concurrency()));
-    RunResult one = run_twconv(dir, with({"-j", "1"}, base));
-    RunResult more = run_twconv(dir, with({"-j", jobs}, base));
+    // A whole document an input (json, a package) cannot share one output: each gets its file.
+    const Format format = *kq::convert::parse_format(c.format);
+    const bool whole = format == Format::Json || !kq::convert::format_info(format).utf8;
+    const std::string oneDir = std::string("o1-") + c.format, moreDir = std::string("o") + jobs + "-" + c.format;
+    const std::vector<std::string> none;
+    RunResult one = run_twconv(dir, with(with({"-j", "1"}, whole ? std::vector<std::string>{"--output-dir", oneDir} : none), base));
+    RunResult more = run_twconv(dir, with(with({"-j", jobs}, whole ? std::vector<std::string>{"--output-dir", moreDir} : none), base));
     const int exitCode = written ? 1 : 0; // the missing input fails
     ASSERT_EQ(one.exitCode, exitCode) << one.err;
     ASSERT_EQ(more.exitCode, exitCode) << more.err;
@@ -184,6 +191,13 @@ TEST_P(JobCount, OneWorkerAndMoreGiveTheSameBytesInInputOrder) {
         return;
     }
     EXPECT_THAT(one.err, HasSubstr("twconv: in/missing.tw: No such file or directory\n"));
+    if (whole) {
+        ASSERT_EQ(dir.files(oneDir), dir.files(moreDir));
+        EXPECT_EQ(dir.files(oneDir).size(), std::size_t(kWritten));
+        for (const std::string& f : dir.files(oneDir))
+            EXPECT_EQ(read_file(dir / (oneDir + "/" + f)), read_file(dir / (moreDir + "/" + f))) << f;
+        return;
+    }
 
     // Input order: the output of each document is where its input stands.
     if (c.format == std::string("raw")) return; // raw shows no text to look for
@@ -269,6 +283,45 @@ TEST(OutputDir, RefusesAnOutputThatIsAnInput) {
     EXPECT_EQ(r.err, "twconv: ./notes.txt: is an input; refusing to overwrite it\n");
     EXPECT_EQ(state_of(dir / "notes.txt").bytes, before.bytes);
 }
+
+// A listed input that an earlier entry's output writes is refused, by name
+// or by the file, and the same at every -j: it is never read back as the
+// output it became, nor written again.
+struct ListedOutputCase {
+    const char* name;
+    const char* outputDir;
+    const char* list;
+    const char* stale; // a file there before the batch, or nullptr
+    const char* message;
+};
+
+class ListedOutput : public ::testing::TestWithParam<ListedOutputCase> {};
+
+TEST_P(ListedOutput, IsRefusedAtEveryJobCount) {
+    const ListedOutputCase& c = GetParam();
+    for (const char* jobs : {"1", "8"}) {
+        ScratchDir dir;
+        dir.write("a.tw", numbered_document(0));
+        if (c.stale != nullptr) dir.write(c.stale, numbered_document(1));
+        dir.write("list", c.list);
+        RunResult r = run_twconv(dir, {"-j", jobs, "-q", "--output-dir", c.outputDir, "--files-from", "list"});
+        EXPECT_EQ(r.exitCode, 1) << jobs;
+        EXPECT_EQ(r.err, c.message) << jobs;
+        RunResult alone = run_twconv(dir, {"a.tw"});
+        EXPECT_EQ(read_file(dir / (std::string(c.outputDir) + "/a.txt")), alone.out) << jobs;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListedOutput,
+    ::testing::Values(
+        ListedOutputCase{"ThereBefore", ".", "a.tw\na.txt\n", "a.txt",
+                         "twconv: a.txt: is the output of a.tw in this batch; not read\n"},
+        ListedOutputCase{"ThereBeforeInAFolder", "od", "a.tw\n./od/a.txt\n", "od/a.txt",
+                         "twconv: ./od/a.txt: is the output of a.tw in this batch; not read\n"},
+        ListedOutputCase{"NotYetThere", "od", "a.tw\nod/a.txt\n", nullptr,
+                         "twconv: od/a.txt: is the output of a.tw in this batch; not read\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(OutputDir, JsonlRecordsNameTheOutputs) {
     ScratchDir dir;
@@ -386,6 +439,40 @@ TEST(OutputFile, IsNeverAListedInput) {
     EXPECT_THAT(r.err, HasSubstr("twconv: in/d1.tw: is an input; refusing to overwrite it\n"));
     EXPECT_EQ(read_file(dir / "in/d1.tw"), before);
 }
+
+// Standard output opened onto an input, by any name, is refused as -o of
+// that input is: the input keeps every byte.
+struct StdoutOnInputCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+};
+
+class StdoutOnInput : public ::testing::TestWithParam<StdoutOnInputCase> {};
+
+TEST_P(StdoutOnInput, IsRefused) {
+    ScratchDir dir;
+    write_batch(dir, 2);
+    // A listed input comes after what was written before it: here, first.
+    dir.write("list", "in/d1.tw\nin/d0.tw\n");
+    const std::string before = read_file(dir / "in/d1.tw");
+    RunSettings onInput;
+    onInput.stdoutFd = open((dir / "in/d1.tw").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(onInput.stdoutFd, 0);
+    RunResult r = run_twconv(dir, GetParam().args, onInput);
+    close(onInput.stdoutFd);
+    EXPECT_EQ(r.exitCode, GetParam().exitCode);
+    EXPECT_THAT(r.err, HasSubstr("twconv: standard output: is an input; refusing to overwrite it\n"));
+    EXPECT_EQ(read_file(dir / "in/d1.tw"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StdoutOnInput,
+    ::testing::Values(StdoutOnInputCase{"OneInput", {"in/d1.tw"}, 2},
+                      StdoutOnInputCase{"OutputDash", {"-o", "-", "in/d0.tw", "./in/d1.tw"}, 2},
+                      StdoutOnInputCase{"JsonlRecords", {"-t", "jsonl", "--output-dir", "od", "in/d1.tw"}, 2},
+                      StdoutOnInputCase{"Listed", {"--files-from", "list"}, 3}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(OutputFile, HoldsTheConvertedInputsOfABatch) {
     ScratchDir dir;

@@ -39,6 +39,33 @@ TEST(Cli, VersionGoesToStandardOutput) {
     EXPECT_EQ(r.err, "");
 }
 
+// Help and version that cannot be written are a failed output.
+TEST(Cli, HelpAndVersionIntoAFullDeviceAreExitThree) {
+    ScratchDir dir;
+    RunSettings full;
+    full.stdoutPath = "/dev/full";
+    for (const char* option : {"--help", "--version"}) {
+        RunResult r = run_twconv(dir, {option}, full);
+        EXPECT_EQ(r.exitCode, 3) << option;
+        EXPECT_EQ(r.err, "twconv: standard output: cannot write: No space left on device\n") << option;
+    }
+}
+
+// A closed standard input is not an empty document.
+TEST(Cli, AClosedStandardInputIsAnInputError) {
+    ScratchDir dir;
+    dir.write("a.tw", kLetter);
+    RunSettings closed;
+    closed.stdinClosed = true;
+    RunResult r = run_twconv(dir, {"-t", "jsonl", "a.tw", "-"}, closed);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("twconv: stdin: Bad file descriptor\n"));
+    EXPECT_THAT(r.out, HasSubstr("{\"path\":\"-\",\"status\":\"error\""));
+    r = run_twconv(dir, {"--files-from", "-"}, closed);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "twconv: stdin: Bad file descriptor\n");
+}
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
@@ -105,6 +132,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MaxCharsNegative", {"--max-chars", "-5", "a.tw"}, "--max-chars must be a whole number above 0, not '-5'"},
         UsageCase{"TimeoutMalformed", {"--timeout", "soon", "a.tw"}, "--timeout must be a number of seconds above 0 (e.g. 2.5), not 'soon'"},
         UsageCase{"TimeoutZero", {"--timeout", "0", "a.tw"}, "--timeout must be"},
+        // Several whole documents one after another would be none.
+        UsageCase{"SeveralJsonToOneOutput", {"-t", "json", "a.tw", "a.tw"},
+                  "-t json writes one whole document per input: for several give --output-dir DIR (or -t jsonl, one record a line)\n"},
+        UsageCase{"SeveralPagesToOneOutput", {"-t", "html", "-s", "-o", "p.html", "a.tw", "a.tw"},
+                  "-t html -s writes one whole document per input: for several give --output-dir DIR\n"},
+        UsageCase{"SeveralPackagesToOneOutput", {"-t", "docx", "-o", "p.docx", "a.tw", "a.tw"}, "-t docx writes one whole"},
+        UsageCase{"JsonFromAList", {"-t", "json", "--files-from", "a.tw"}, "-t json writes one whole"},
+        // An empty limit is no "no limit".
+        UsageCase{"EmptyMaxBytes", {"--max-bytes=", "a.tw"}, "--max-bytes must be a size from 1 to 4G (e.g. 100M), not ''\n"},
+        UsageCase{"EmptyMaxBytesArgument", {"--max-bytes", "", "a.tw"}, "--max-bytes must be a size from 1 to 4G"},
+        UsageCase{"EmptyMaxChars", {"--max-chars=", "a.tw"}, "--max-chars must be a whole number above 0, not ''\n"},
+        UsageCase{"EmptyTimeout", {"--timeout", "", "a.tw"}, "--timeout must be a number of seconds above 0 (e.g. 2.5), not ''\n"},
         // A control character in a value is shown escaped, on one line.
         UsageCase{"ValueWithNewline", {"-t", "te\nxt", "a.tw"}, "not 'te\\nxt'\nTry"}),
     [](const auto& p) { return std::string(p.param.name); });

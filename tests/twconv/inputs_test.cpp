@@ -54,6 +54,48 @@ TEST(FilesFrom, APathLongerThanPathMaxIsAnErrorOfItsOwn) {
     EXPECT_THAT(r.err, HasSubstr("3 inputs: 2 converted, 1 failed;"));
 }
 
+// Standard input is read once: "-" in a list read from it, or a second
+// "-", is an input that fails; the other entries convert as usual.
+struct StdinEntryCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string list;     // the list file "list"
+    std::string stdinData;
+    std::vector<std::string> statuses; // each record's status, in order
+    const char* message;
+};
+
+class StdinEntry : public ::testing::TestWithParam<StdinEntryCase> {};
+
+TEST_P(StdinEntry, IsReadOnce) {
+    const StdinEntryCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("a.tw", kLetter);
+    dir.write("list", c.list);
+    RunSettings settings;
+    settings.stdinData = c.stdinData;
+    RunResult r = run_twconv(dir, c.args, settings);
+    EXPECT_EQ(r.exitCode, 1);
+    std::vector<std::string> statuses;
+    for (std::size_t at = 0; (at = r.out.find("\"status\":\"", at)) != std::string::npos;) {
+        at += 10;
+        statuses.push_back(r.out.substr(at, r.out.find('"', at) - at));
+    }
+    EXPECT_EQ(statuses, c.statuses) << r.out;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StdinEntry,
+    ::testing::Values(
+        StdinEntryCase{"InAListReadFromStdin", {"-t", "jsonl", "--files-from", "-"}, "", "a.tw\n-\na.tw\n",
+                       {"ok", "error", "ok"}, "twconv: stdin: standard input is the list of paths\n"},
+        StdinEntryCase{"TwiceInAList", {"-t", "jsonl", "--files-from", "list"}, "-\n-\n", kLetter,
+                       {"ok", "error"}, "twconv: stdin: standard input can be read only once\n"},
+        StdinEntryCase{"OnTheCommandLineAndInAList", {"-t", "jsonl", "--files-from", "list", "-"}, "a.tw\n-\n",
+                       kLetter, {"ok", "ok", "error"}, "twconv: stdin: standard input can be read only once\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // Reads from fd until `want` appears or ten seconds pass.
 std::string read_until(int fd, const std::string& want, std::string got = {}) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -196,16 +238,44 @@ TEST(Messages, NamesAreShownEscapedOnOneLineAndShortened) {
     EXPECT_THAT(r.out, HasSubstr("{\"path\":\"new\\nline.tw\",\"status\":\"error\""));
 }
 
+// A C1 control (CSI, NEL) in a name is escaped as a C0 one is: a terminal
+// would act on it.
+TEST(Messages, C1ControlsInNamesAreEscaped) {
+    ScratchDir dir;
+    RunResult r = run_twconv(dir, {"a\xC2\x9B" "31m\xC2\x85z.tw"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "twconv: a\\u009b31m\\u0085z.tw: No such file or directory\n");
+}
+
+// A page's title is UTF-8 whatever the bytes of the file name it comes from.
+TEST(Standalone, ATitleFromANameThatIsNotUtf8HasReplacementCharacters) {
+    ScratchDir dir;
+    dir.write("caf\xE9.tw", kLetter);
+    dir.write("list", "caf\xE9.tw\n");
+    RunResult r = run_twconv(dir, {"-t", "html", "-s", "caf\xE9.tw"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("<title>caf\uFFFD.tw</title>"));
+    r = run_twconv(dir, {"-t", "html", "-s", "--output-dir", "od", "--files-from", "list"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(read_file(dir / "od/caf\xE9.html"), HasSubstr("<title>caf\uFFFD.tw</title>"));
+}
+
 TEST(Metadata, OneJsonObjectPerInput) {
     ScratchDir dir;
     dir.write("a.tw", kLetter);
     RunResult r = run_twconv(dir, {"--metadata", "a.tw", "a.tw"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
-    EXPECT_THAT(r.out, ::testing::StartsWith("{\"bytes_in\":" + std::to_string(kLetter.size()) + ","));
+    EXPECT_THAT(r.out, ::testing::StartsWith("{\"path\":\"a.tw\",\"bytes_in\":" + std::to_string(kLetter.size()) + ","));
     r = run_twconv(dir, {"--metadata", "--output-dir", "od", "a.tw"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_THAT(read_file(dir / "od/a.json"), ::testing::StartsWith("{\"bytes_in\":"));
+    EXPECT_THAT(read_file(dir / "od/a.json"), ::testing::StartsWith("{\"path\":\"a.tw\",\"bytes_in\":"));
+    // Each line names its input, a failed one too, so that lines match inputs.
+    r = run_twconv(dir, {"-j", "4", "--metadata", "a.tw", "missing.tw", "a.tw"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string failed = "{\"path\":\"missing.tw\",\"error\":\"missing.tw: No such file or directory\"}\n";
+    EXPECT_THAT(r.out, HasSubstr("}\n" + failed + "{\"path\":\"a.tw\","));
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
 }
 
 // Another type of file among the inputs: an input failure (exit 1) whose

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -269,8 +270,27 @@ TEST_P(Interrupted, LeavesNoNamedTemporary) {
     EXPECT_FALSE(fs::exists(dir / "out.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+// Every signal whose default ends the process without a core dump.
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF),
                          [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+
+// A file-size limit makes the write fail with EFBIG: twconv says so and
+// leaves no temporary, instead of being ended by SIGXFSZ.
+TEST(OutputFile, AFileSizeLimitIsAFailedWrite) {
+    ScratchDir dir;
+    std::string big;
+    for (int i = 0; i < 200; ++i) big += "A line of text past the file-size limit.\x14\r\n";
+    dir.write("big.tw", tw_document(big));
+    const std::string script = "cd '" + dir.path() + "' && ulimit -f 2 && TWCONV_NAMED_TEMPORARIES=1 exec '"
+                               TWCONV_PATH "' -o out.txt big.tw 2>err";
+    const int status = std::system(script.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(read_file(dir / "err"), "twconv: out.txt: cannot write: File too large\n");
+    EXPECT_FALSE(has_temporary(dir));
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
+}
 
 TEST(OutputFile, NamedTemporariesAreRemovedOnErrors) {
     ScratchDir dir;

@@ -62,7 +62,9 @@ RunResult run_twconv(const ScratchDir& dir, const std::vector<std::string>& args
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int pipeFds[2] = {-1, -1};
-    if (settings.stdinPipe) {
+    if (settings.stdinClosed) {
+        posix_spawn_file_actions_addclose(&actions, 0);
+    } else if (settings.stdinPipe) {
         if (pipe(pipeFds) != 0) std::abort();
         posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
         posix_spawn_file_actions_addclose(&actions, pipeFds[1]);

@@ -22,6 +22,7 @@ struct RunSettings {
     std::vector<std::string> env; // NAME=value set for the program, besides the test's own
     int stdoutFd = -1;      // standard output on this descriptor (a pipe, a socket)
     bool stdoutClosed = false; // no standard output at all
+    bool stdinClosed = false;  // no standard input at all
 };
 
 // A folder of its own for one test, removed afterwards.

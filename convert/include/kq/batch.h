@@ -70,7 +70,8 @@ std::unique_ptr<BatchSource> paths_source(std::vector<std::string> paths);
 // The paths given, then those of the list file `list` ("-": standard input;
 // empty: none), one a line (or NUL-ended), read as the batch goes: a list
 // that never ends is converted as it comes. An entry of PATH_MAX bytes or
-// more is an input of its own that fails. Throws std::system_error naming
+// more is an input of its own that fails, and so is a "-" entry when
+// standard input is the list or was handed out already. Throws std::system_error naming
 // the list when it cannot be opened.
 std::unique_ptr<BatchSource> path_list_source(std::vector<std::string> paths, const std::string& list,
                                               bool nulSeparated);

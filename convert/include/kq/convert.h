@@ -205,7 +205,7 @@ std::string metadata_json(const Metadata& metadata);
 
 enum class Status {
     Ok,
-    InputError,     // missing, unreadable, a directory, a read error
+    InputError,     // missing, unreadable, a directory, a read error, a file whose size changed while read
     InputTooLarge,  // over Options::maxBytes
     FormatTooLarge, // 4 GiB or more: past the format's positions
     OutputError,    // the output could not be written

@@ -5,6 +5,7 @@
 #include "batch_names.h"
 #include "error_text.h"
 #include "kq/support/file_error.h"
+#include "kq/support/json_text.h"
 #include "kq/support/write_all.h"
 #include "output_names.h"
 
@@ -22,7 +23,7 @@ void Batch::Impl::convert_into(std::size_t i, BatchSlot& s) {
     }
     if (!s.input.skipped.empty()) {
         s.skipped = s.input.skipped;
-    } else if (usable(s, inFolder) && o.skipExisting && in_folder() && output_is_current(s.input, inFolder)) {
+    } else if (usable(s) && o.skipExisting && in_folder() && output_is_current(s.input, inFolder)) {
         s.skipped = shown(inFolder) + ": present and not older than its input; not converted again";
         s.outputPath = inFolder;
     } else if (!s.failed()) {
@@ -39,7 +40,9 @@ void Batch::Impl::convert_into(std::size_t i, BatchSlot& s) {
         if (!res.ok() && !s.failed()) s.fail(res.status, res.error);
         s.result = std::move(res);
         if (s.result.ok() && o.metadataOnly) {
-            const std::string line = metadata_json(s.result.metadata) + "\n";
+            // The input's path first, so that each line says whose it is.
+            const std::string line = "{\"path\":" + kq::support::json_string(s.input.path) + ","
+                                     + metadata_json(s.result.metadata).substr(1) + "\n";
             if (!take_chunk(i, s, line) && !s.failed()) s.fail(Status::OutputError, destName + ": cannot write");
         }
         if (in_folder() && !s.failed()) put_in_folder(s, relative);
@@ -54,7 +57,7 @@ void Batch::Impl::convert_into(std::size_t i, BatchSlot& s) {
 
 // The checks before converting: an entry that is no input, an empty path,
 // a late input that is the output file or whose output is taken.
-bool Batch::Impl::usable(BatchSlot& s, const std::string& inFolder) {
+bool Batch::Impl::usable(BatchSlot& s) {
     const BatchInput& in = s.input;
     if (!in.error.empty()) {
         s.fail(in.errorStatus, in.error);
@@ -62,10 +65,10 @@ bool Batch::Impl::usable(BatchSlot& s, const std::string& inFolder) {
         s.fail(Status::InputError, "an empty path");
     } else if (in.late && outputId && file_identity(in.path) == outputId) {
         // Late inputs come too late for the plan: the output file is then not written at all.
-        s.fail(Status::OutputError, shown(o.outputFile) + ": is an input; refusing to overwrite it");
+        s.fail(Status::OutputError, output_label() + ": is an input; refusing to overwrite it");
         outputIsInput.store(true, std::memory_order_relaxed);
-    } else if (in_folder() && in.late) {
-        check_late(s, inFolder);
+        // A descriptor is written in place: nothing more goes to it.
+        s.halts = outputTarget == nullptr;
     }
     return !s.failed();
 }
@@ -126,6 +129,8 @@ void Batch::Impl::put_in_folder(BatchSlot& s, const std::string& relative) {
         if (!o.failFast) {
             s.file->commit();
             s.file.reset();
+            std::lock_guard lock(namesMutex);
+            record_output(s.outputPath, s.input.path);
         }
     } catch (const detail::OutputError& e) {
         s.fail(Status::OutputError, e.what());

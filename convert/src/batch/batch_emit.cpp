@@ -15,6 +15,8 @@ void Batch::Impl::emit(std::size_t index, BatchSlot& s) {
     if (!s.failed() && in_folder() && s.file) {
         try {
             s.file->commit();
+            std::lock_guard lock(namesMutex);
+            record_output(s.outputPath, s.input.path);
         } catch (const kq::support::FileError& e) {
             s.fail(Status::OutputError, e.what());
             s.outputPath.clear();
@@ -22,6 +24,7 @@ void Batch::Impl::emit(std::size_t index, BatchSlot& s) {
     }
     if (jsonl()) write_record(s);
     else if (!s.failed() && dest) stream_held(s);
+    else if (o.metadataOnly && dest) write_failed_metadata(s);
 
     BatchItem item;
     item.index = index;
@@ -38,6 +41,14 @@ void Batch::Impl::emit(std::size_t index, BatchSlot& s) {
     if (item.result.ok()) ++summary.succeeded;
     if (item.result.status == Status::OutputError) outputFailed = true;
     if (emitted) emitted(item);
+}
+
+// A failed input's metadata line: its path and what failed, so that every
+// input has its line.
+void Batch::Impl::write_failed_metadata(BatchSlot& s) {
+    const std::string line = "{\"path\":" + kq::support::json_string(s.input.path)
+                             + ",\"error\":" + kq::support::json_string(s.error) + "}\n";
+    if (write_destination(line, nullptr)) flush_destination(nullptr);
 }
 
 // The record is the library's; the batch's own failures (an entry that is

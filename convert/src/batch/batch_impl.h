@@ -31,7 +31,11 @@ struct Batch::Impl {
 
     // batch_plan.cpp: the outputs against the inputs and each other.
     std::optional<std::string> plan(const std::vector<std::string>& paths);
-    bool check_late(detail::BatchSlot& s, const std::string& target);
+    std::optional<std::pair<Status, std::string>> check_late(const BatchInput& in);
+    void record_output(const std::string& target, const std::string& owner);
+    static std::string output_name(const std::string& path);
+    // How messages call the destination: the output file or the descriptor's name.
+    std::string output_label() const;
     bool expands(const std::string& path) const;
     bool output_is_current(const BatchInput& in, const std::string& output) const;
 
@@ -41,7 +45,8 @@ struct Batch::Impl {
     bool open_destination();
     unsigned worker_count() const;
     void work(std::size_t worker);
-    std::optional<BatchInput> take(std::size_t& index);
+    // The next input, its index and, for a late one, what its check refused.
+    std::optional<BatchInput> take(std::size_t& index, std::optional<std::pair<Status, std::string>>& refused);
     detail::BatchSlot* wait_for_slot(std::size_t index, std::size_t worker);
     void finished(std::size_t index, detail::BatchSlot& s);
     void finished_unordered(std::size_t index, detail::BatchSlot& s);
@@ -49,7 +54,7 @@ struct Batch::Impl {
 
     // batch_convert.cpp: one input into its slot.
     void convert_into(std::size_t index, detail::BatchSlot& s);
-    bool usable(detail::BatchSlot& s, const std::string& target);
+    bool usable(detail::BatchSlot& s);
     Options options_for(detail::BatchSlot& s) const;
     Result convert_held(std::size_t index, detail::BatchSlot& s, const Options& options,
                         const std::string& relative);
@@ -81,6 +86,7 @@ struct Batch::Impl {
     std::string record_text(const detail::BatchSlot& s) const;
     std::string skipped_record(const detail::BatchSlot& s) const;
     void write_record(detail::BatchSlot& s);
+    void write_failed_metadata(detail::BatchSlot& s);
 
     // Under orderMutex, so that no waiter misses it between its test and
     // its sleep.
@@ -114,7 +120,9 @@ struct Batch::Impl {
     std::mutex namesMutex;
     std::set<FileId> inputIds;
     std::map<std::string, std::string> owners; // output path -> the input that writes it
-    std::optional<FileId> outputId;            // the output file, if it exists
+    std::map<FileId, std::string> outputIds;   // a file an output replaces, or wrote -> its input
+    std::map<std::string, std::string> plannedNames; // an output's absolute normal path -> its input
+    std::optional<FileId> outputId;            // the output file, if it exists, or the descriptor's
     std::atomic<bool> outputIsInput{false};    // a late input is that file
 
     std::mutex sourceMutex;

@@ -118,11 +118,13 @@ BatchSummary Batch::Impl::finish() {
 void Batch::Impl::work(std::size_t worker) {
     for (;;) {
         std::size_t i = 0;
-        std::optional<BatchInput> input = take(i);
+        std::optional<std::pair<Status, std::string>> refused;
+        std::optional<BatchInput> input = take(i, refused);
         if (!input) return;
         BatchSlot* s = wait_for_slot(i, worker);
         if (s == nullptr) return;
         s->input = std::move(*input);
+        if (refused) s->fail(refused->first, std::move(refused->second));
         convert_into(i, *s);
         if (o.ordered) finished(i, *s);
         else finished_unordered(i, *s);
@@ -130,7 +132,8 @@ void Batch::Impl::work(std::size_t worker) {
 }
 
 // The next input and its index; nothing at the end or once stopped.
-std::optional<BatchInput> Batch::Impl::take(std::size_t& index) {
+std::optional<BatchInput> Batch::Impl::take(std::size_t& index,
+                                            std::optional<std::pair<Status, std::string>>& refused) {
     std::lock_guard lock(sourceMutex);
     if (stop_set()) return std::nullopt;
     std::optional<BatchInput> input;
@@ -142,6 +145,11 @@ std::optional<BatchInput> Batch::Impl::take(std::size_t& index) {
         return std::nullopt;
     }
     if (!input) return std::nullopt;
+    // Here, in input order, so that which of two inputs is refused never
+    // depends on the workers' timing.
+    const bool path = input->input.kind != Input::Kind::Path || !input->input.pathName.empty();
+    if (in_folder() && input->late && input->error.empty() && input->skipped.empty() && path)
+        refused = check_late(*input);
     std::lock_guard order(orderMutex);
     index = taken++;
     return input;
@@ -169,7 +177,7 @@ void Batch::Impl::finished(std::size_t i, BatchSlot& done) {
         BatchSlot& s = slot(index);
         lock.unlock();
         emit(index, s);
-        const bool halt = (item_failed(s) && o.failFast) || stop_set();
+        const bool halt = (item_failed(s) && o.failFast) || s.halts || stop_set();
         s.reset_for_next();
         lock.lock();
         ++emittedCount;
@@ -190,7 +198,7 @@ void Batch::Impl::finished_unordered(std::size_t i, BatchSlot& s) {
     if (!s.turn.owns_lock()) s.turn = std::unique_lock(turnMutex);
     if (!stop_set() || stopAt.load(std::memory_order_relaxed) == i) {
         emit(i, s);
-        if (item_failed(s) && o.failFast) {
+        if ((item_failed(s) && o.failFast) || s.halts) {
             stopped.store(true, std::memory_order_relaxed);
             stop();
         }

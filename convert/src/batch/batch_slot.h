@@ -33,6 +33,7 @@ struct BatchSlot {
     Fd temp;                     // the rest of it; kept for the next input of the slot
     uint64_t inTemp = 0;
     bool streamed = false;       // its output went straight to the destination
+    bool halts = false;          // nothing after it is emitted: the destination is an input
     uint64_t bytesRead = 0;      // as the progress callback was last told
     std::unique_lock<std::mutex> turn; // unordered: the destination, held while streaming
 
@@ -55,6 +56,7 @@ struct BatchSlot {
         if (inTemp != 0 && ::ftruncate(temp.get(), 0) != 0) temp.reset();
         inTemp = 0;
         streamed = false;
+        halts = false;
         bytesRead = 0;
     }
 };

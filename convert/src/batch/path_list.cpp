@@ -19,6 +19,7 @@ PathListSource::PathListSource(std::vector<std::string> paths, const std::string
     : paths_(std::move(paths)), end_(nul ? '\0' : '\n') {
     if (list.empty()) return;
     listName_ = list == "-" ? "stdin" : shown(list);
+    listIsStdin_ = list == "-";
     list_.reset(list == "-" ? ::dup(STDIN_FILENO) : ::open(list.c_str(), O_RDONLY | O_CLOEXEC));
     if (list_.get() < 0) throw std::system_error(errno, std::generic_category(), listName_);
     buffer_.resize(64 * 1024);
@@ -40,6 +41,7 @@ bool PathListSource::fill() {
 
 std::optional<BatchInput> PathListSource::next(const std::atomic<bool>& stop) {
     if (nextPath_ < paths_.size()) {
+        if (paths_[nextPath_] == "-") stdinRead_ = true;
         return BatchInput::from_path(std::move(paths_[nextPath_++]));
     }
     if (list_.get() < 0) return std::nullopt;
@@ -80,7 +82,14 @@ std::optional<BatchInput> PathListSource::next(const std::atomic<bool>& stop) {
         ++at_; // the end byte
         if (!path.empty()) break;
     }
-    return BatchInput::from_path(std::move(path), true);
+    BatchInput entry = BatchInput::from_path(std::move(path), true);
+    if (entry.path == "-") {
+        // Standard input is read once, and not at all when it is the list.
+        if (listIsStdin_) entry.error = "stdin: standard input is the list of paths";
+        else if (stdinRead_) entry.error = "stdin: standard input can be read only once";
+        stdinRead_ = true;
+    }
+    return entry;
 }
 
 } // namespace kq::convert::detail

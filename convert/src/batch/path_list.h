@@ -23,7 +23,8 @@ public:
     PathListSource(std::vector<std::string> paths, const std::string& list, bool nul);
 
     // The next entry, or nothing at the end or once `stop` is set (checked
-    // between reads of the list). Not thread-safe. Throws std::system_error
+    // between reads of the list). A "-" of the list after standard input was
+    // handed out, or in a list that is standard input, is an entry that fails. Not thread-safe. Throws std::system_error
     // naming the list when reading fails.
     std::optional<BatchInput> next(const std::atomic<bool>& stop) override;
     // Every entry known from the start when there is no list.
@@ -41,6 +42,8 @@ private:
     char end_ = '\n';
     bool listDone_ = false;
     bool skipping_ = false; // inside an entry too long to be a path
+    bool listIsStdin_ = false;
+    bool stdinRead_ = false; // "-" was handed out
     std::vector<char> buffer_;
     std::size_t at_ = 0, size_ = 0;
 };

@@ -9,7 +9,7 @@
 namespace kq::support {
 
 // `text` with newlines, tabs, other C0 controls and DEL written as \n, \t,
-// \xHH (a backslash stays as it is); longer than 200 bytes, its middle is
+// \xHH, the C1 controls (UTF-8) as \u00HH (a backslash stays as it is); longer than 200 bytes, its middle is
 // replaced by "...".
 std::string shown(std::string_view text);
 
