@@ -2,7 +2,10 @@
 
 #include "interruptible_wait.h"
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace py = pybind11;
 
@@ -10,8 +13,24 @@ namespace kq_py {
 
 namespace {
 
+// What Python submits; with the number of sources when Python knows it, so
+// that the batch starts no more threads than there are sources.
+class SubmittedSource : public kq::convert::BatchSource {
+public:
+    SubmittedSource(std::function<std::optional<kq::convert::BatchInput>()> next, std::optional<std::size_t> count)
+        : next_(std::move(next)), count_(count) {}
+    std::optional<kq::convert::BatchInput> next(const std::atomic<bool>&) override { return next_(); }
+    std::optional<std::size_t> known_count() const override { return count_; }
+
+private:
+    std::function<std::optional<kq::convert::BatchInput>()> next_;
+    std::optional<std::size_t> count_;
+};
+
 kq::convert::BatchOptions collecting(kq::convert::Options options, unsigned jobs, bool ordered) {
-    if (jobs == 0) throw py::value_error("jobs must be at least 1");
+    if (jobs == 0 || jobs > kq::convert::kBatchMaxJobs)
+        throw py::value_error("jobs must be from 1 to " + std::to_string(kq::convert::kBatchMaxJobs) + ", not " +
+                              std::to_string(jobs));
     kq::convert::BatchOptions batch;
     batch.convert = std::move(options);
     batch.jobs = jobs;
@@ -23,9 +42,9 @@ kq::convert::BatchOptions collecting(kq::convert::Options options, unsigned jobs
 } // namespace
 
 BatchRun::BatchRun(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs,
-                   bool ordered)
-    : format_(options.format), spareLimit_(kSparesPerThread * jobs),
-      source_(kq::convert::callback_source([this] { return next_input(); })),
+                   bool ordered, std::optional<std::size_t> count)
+    : format_(options.format), spareLimit_(kSparesPerThread * std::min<std::size_t>(jobs, count.value_or(jobs))),
+      source_(std::make_unique<SubmittedSource>([this] { return next_input(); }, count)),
       batch_(collecting(std::move(options), jobs, ordered)) {
     batch_.start(converter, *source_, [this](kq::convert::BatchItem& item) { emitted(item); });
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,10 @@ namespace kq_py {
 
 class BatchRun {
 public:
-    // Starts the batch's threads; they wait for sources.
-    BatchRun(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs, bool ordered);
+    // Starts the batch's threads (`jobs`, at most kBatchMaxJobs, no more than
+    // `count`, the sources to come, when known); they wait for sources.
+    BatchRun(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs, bool ordered,
+             std::optional<std::size_t> count);
     ~BatchRun();
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;

@@ -3,6 +3,7 @@ of threads, in input order, one error record for a missing file."""
 
 from __future__ import annotations
 
+import os
 import signal
 import subprocess
 import sys
@@ -93,6 +94,34 @@ def test_empty_sources():
 def test_bad_arguments_raise_value_error(arguments):
     with pytest.raises(ValueError):
         kq_tw.convert_all([SAMPLES[0]], **arguments)
+
+
+@pytest.mark.parametrize("jobs", [4097, 50_000, 2**40], ids=repr)
+def test_jobs_past_the_bound_raise_one_line_naming_jobs(jobs):
+    with pytest.raises(ValueError) as raised:
+        kq_tw.convert_all([SAMPLES[0]], jobs=jobs)
+    assert str(raised.value) == f"jobs must be an int from 1 to 4096, not {jobs}"
+
+
+@pytest.mark.parametrize("jobs", ["0", "4097", "50000"])
+def test_the_command_refuses_jobs_past_the_bound(jobs):
+    run = subprocess.run([sys.executable, "-m", "kq_tw", "-j", jobs, str(SAMPLES[0])], capture_output=True,
+                         text=True, timeout=60)
+    assert run.returncode == 2 and run.stdout == ""
+    assert run.stderr.splitlines()[-1].endswith(f"error: -j must be from 1 to 4096, not {jobs}")
+
+
+def live_threads():
+    return len(os.listdir("/proc/self/task"))
+
+
+@pytest.mark.parametrize("sources", [3, 40], ids=lambda n: f"{n} sources")
+def test_no_more_threads_than_sources(sources):
+    before = live_threads()
+    results = kq_tw.convert_all([SAMPLES[0]] * sources, jobs=4096)
+    assert next(results).ok
+    assert live_threads() - before <= sources
+    results.close()
 
 
 INTERRUPTED = """
