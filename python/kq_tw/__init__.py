@@ -83,7 +83,9 @@ def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Option
     A source that fails gives a Result with ``ok`` False and ``error`` set
     (``on_error="record"``), or raises its error when it is reached
     (``on_error="raise"``; the pool stops). ``sources`` is taken lazily,
-    sixteen per thread ahead; the other arguments are those of convert().
+    sixteen per thread ahead, and no thread starts another source while 64
+    MiB of outputs wait to be yielded; the other arguments are those of
+    convert().
     """
     if on_error not in ("record", "raise"):
         raise ValueError(f"on_error must be 'record' or 'raise', not {on_error!r}")
@@ -136,7 +138,9 @@ def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: in
             if next_out == submitted:
                 return
             # Half of what the pool holds at a time: the threads keep the
-            # other half to work on meanwhile.
+            # other half to work on meanwhile. The last results are let go
+            # first: the pool counts them as yielded.
+            done = native = result = None
             done = pool.take((submitted - taken) // 2)
             taken += len(done)
             for index, native in done:

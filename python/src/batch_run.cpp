@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace py = pybind11;
 
@@ -37,6 +38,14 @@ kq::convert::BatchOptions collecting(kq::convert::Options options, unsigned jobs
     batch.ordered = ordered;
     batch.collect = true;
     return batch;
+}
+
+// The bytes a result's content takes in Python.
+std::size_t python_bytes(const py::handle& content) {
+    if (PyUnicode_Check(content.ptr()))
+        return std::size_t(PyUnicode_GET_LENGTH(content.ptr())) * PyUnicode_KIND(content.ptr());
+    if (PyBytes_Check(content.ptr())) return std::size_t(PyBytes_GET_SIZE(content.ptr()));
+    return 0;
 }
 
 } // namespace
@@ -72,7 +81,7 @@ void BatchRun::submit(std::vector<std::pair<std::size_t, Source>> sources) {
 // On the batch's threads, one at a time.
 std::optional<kq::convert::BatchInput> BatchRun::next_input() {
     std::unique_lock lock(mutex_);
-    inputReady_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+    inputReady_.wait(lock, [this] { return may_start(); });
     if (closing_) return std::nullopt;
     kq::convert::BatchInput input = std::move(queue_.front());
     queue_.pop_front();
@@ -81,7 +90,7 @@ std::optional<kq::convert::BatchInput> BatchRun::next_input() {
 
 // On the batch's threads, one at a time, in input order when ordered.
 void BatchRun::emitted(kq::convert::BatchItem& item) {
-    Done done{0, {}};
+    Done done{0, 0, {}};
     done.converted.result = std::move(item.result);
     done.converted.content = std::move(*item.content);
     done.converted.metadataJson = kq::convert::metadata_json(done.converted.result.metadata);
@@ -91,6 +100,9 @@ void BatchRun::emitted(kq::convert::BatchItem& item) {
         spare_.pop_back();
     }
     done.index = indices_[item.index];
+    done.size = done.converted.content.size();
+    heldBytes_ += done.size;
+    doneBytes_ += done.size;
     done_.push_back(std::move(done));
     ++finished_;
     if (take_can_return()) doneReady_.notify_one();
@@ -98,9 +110,12 @@ void BatchRun::emitted(kq::convert::BatchItem& item) {
 
 py::list BatchRun::take(std::size_t atLeast) {
     {
+        // What the last take() handed over has been yielded by now.
         std::lock_guard lock(mutex_);
         wanted_ = std::max<std::size_t>(atLeast, 1);
+        heldBytes_ = doneBytes_;
     }
+    inputReady_.notify_all();
     // Stays true once true: done_ only grows until taken here, and only
     // this thread submits.
     wait_interruptibly(mutex_, doneReady_, [this] { return take_can_return(); });
@@ -110,14 +125,27 @@ py::list BatchRun::take(std::size_t atLeast) {
         finished.swap(done_);
     }
     py::list taken;
-    for (auto& one : finished) taken.append(py::make_tuple(one.index, to_python(one.converted, format_)));
-    // The sources are released here, with the GIL held.
-    std::lock_guard lock(mutex_);
+    std::vector<std::string> reusable;
+    std::size_t handed = 0;
     for (auto& one : finished) {
-        held_.erase(one.index);
-        if (one.converted.content.capacity() <= kSpareCapacity && spare_.size() < spareLimit_)
-            spare_.push_back(std::move(one.converted.content));
+        py::tuple result = to_python(one.converted, format_);
+        handed += python_bytes(result[5]);
+        taken.append(py::make_tuple(one.index, std::move(result)));
+        // Each output freed once Python has its copy, not all at the end.
+        std::string content = std::move(one.converted.content);
+        if (content.capacity() <= kSpareCapacity) reusable.push_back(std::move(content));
     }
+    // The sources are released here, with the GIL held.
+    std::unique_lock lock(mutex_);
+    // Only now: the outputs were held twice while their objects were made.
+    for (auto& one : finished) doneBytes_ -= one.size;
+    heldBytes_ = doneBytes_ + handed;
+    for (auto& one : finished) held_.erase(one.index);
+    for (auto& content : reusable) {
+        if (spare_.size() >= spareLimit_) break;
+        spare_.push_back(std::move(content));
+    }
+    inputReady_.notify_all();
     return taken;
 }
 

@@ -124,6 +124,24 @@ def test_no_more_threads_than_sources(sources):
     results.close()
 
 
+PEAK_MEMORY = """
+import resource, sys, kq_tw
+for result in kq_tw.convert_all(sys.argv[2:] * 16, "html", jobs=2, ordered=sys.argv[1] == "ordered"):
+    assert result.ok
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)
+"""
+
+
+@pytest.mark.parametrize("order", ["ordered", "unordered"])
+def test_outputs_in_flight_are_bounded_by_bytes(order, tmp_path):
+    # 64 HTML outputs of 8 MB (16 MB as str): sixteen a thread held would
+    # be over 500 MiB.
+    documents = [str(twgen(tmp_path / f"large{seed}.tw", "3M", seed)) for seed in range(1, 5)]
+    run = subprocess.run([sys.executable, "-c", PEAK_MEMORY, order, *documents], capture_output=True,
+                         text=True, timeout=120, check=True)
+    assert int(run.stdout) < 400, "peak MiB"
+
+
 INTERRUPTED = """
 import sys, kq_tw
 print("started", flush=True)
