@@ -16,7 +16,7 @@ import sys
 import pytest
 
 import kq_tw
-from support import SAMPLES, jsonl_records, twconv, twconv_text, without_timing
+from support import SAMPLES, jsonl_records, twconv, twconv_text, twgen, without_timing
 
 # (convert() keyword arguments, the same for twconv)
 FORMATS = {
@@ -360,3 +360,24 @@ def test_command_line_output_error_is_exit_3_with_one_line(failure):
             os.close(fd)
     assert run.returncode == 3, run.stderr
     assert run.stderr.decode() == f"kq_tw: standard output: cannot write: {reason}\n"
+
+
+@pytest.fixture(scope="module")
+def large_documents(tmp_path_factory):
+    """Documents whose outputs are past 64 KiB: made str with the GIL released."""
+    folder = tmp_path_factory.mktemp("large")
+    return [twgen(folder / f"{mix}.tw", "256K", seed, mix)
+            for seed, mix in enumerate(("default", "prose", "plain", "tables"), start=1)]
+
+
+@pytest.mark.parametrize("codepage", kq_tw.CODEPAGES)
+@pytest.mark.parametrize("fmt", ["text", "html", "markdown", "json"])
+def test_large_outputs_equal_twconv(large_documents, fmt, codepage):
+    for document in large_documents:
+        want = twconv("-t", fmt, "--codepage", str(codepage), str(document)).stdout.decode("utf-8")
+        assert len(want.encode("utf-8")) >= 64 * 1024
+        assert kq_tw.convert(document, fmt, codepage=codepage).content == want
+    # The same through the pool, which makes its strs on the consuming thread.
+    got = [r.content for r in kq_tw.convert_all(large_documents, fmt, jobs=2, codepage=codepage)]
+    assert got == [twconv("-t", fmt, "--codepage", str(codepage), str(d)).stdout.decode("utf-8")
+                   for d in large_documents]
