@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace py = pybind11;
@@ -55,7 +56,14 @@ BatchRun::BatchRun(const kq::convert::Converter& converter, kq::convert::Options
     : format_(options.format), spareLimit_(kSparesPerThread * std::min<std::size_t>(jobs, count.value_or(jobs))),
       source_(std::make_unique<SubmittedSource>([this] { return next_input(); }, count)),
       batch_(collecting(std::move(options), jobs, ordered)) {
-    batch_.start(converter, *source_, [this](kq::convert::BatchItem& item) { emitted(item); });
+    try {
+        batch_.start(converter, *source_, [this](kq::convert::BatchItem& item) { emitted(item); });
+    } catch (const std::system_error& e) {
+        // Some threads could not be started: those that were wait for
+        // sources, and would keep the batch from ending.
+        close();
+        throw std::runtime_error(std::string("cannot start the batch's threads: ") + e.what());
+    }
 }
 
 BatchRun::~BatchRun() { close(); }

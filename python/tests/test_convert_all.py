@@ -171,3 +171,19 @@ def test_ctrl_c_interrupts_a_batch(call, tmp_path):
     finally:
         child.kill()
     assert out == "interrupted\n" and child.returncode == 0
+
+
+THREADS_REFUSED = """
+import resource, kq_tw
+resource.setrlimit(resource.RLIMIT_AS, (2 << 30, resource.RLIM_INFINITY))
+try:
+    next(kq_tw.convert_all([b"text"] * 1000, jobs=1000))
+except RuntimeError as error:
+    print(error)
+"""
+
+
+def test_threads_that_cannot_be_started_raise_runtime_error():
+    # A thousand threads' stacks do not fit in 2 GiB of address space.
+    run = subprocess.run([sys.executable, "-c", THREADS_REFUSED], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0 and run.stdout.startswith("cannot start the batch's threads: ")
