@@ -12,6 +12,7 @@ over a Dask cluster.
 from __future__ import annotations
 
 import collections
+import collections.abc
 import json
 import os
 from typing import Any, Deque, Dict, Iterable, Iterator, Optional, Union
@@ -23,7 +24,7 @@ from ._options import make_options as _options
 from ._sources import Source, prepare
 
 __all__ = ["convert", "convert_all", "blocks", "Blocks", "Result", "InputError", "NotTotalWordError", "ModuleError",
-           "FORMATS", "CODEPAGES", "module_version", "__version__"]
+           "FORMATS", "CODEPAGES", "MAX_JOBS", "module_version", "__version__"]
 __version__ = "1.0.0"
 
 ModuleError.__module__ = __name__
@@ -34,6 +35,7 @@ ModuleError.__doc__ = "The filter module (libkq_tw.so in the package folder) cou
 FORMATS = _native.FORMATS
 #: The code pages ``codepage`` takes for the bytes 0x80 to 0xFF.
 CODEPAGES = _native.CODEPAGES
+MAX_JOBS = _native.MAX_JOBS  # the most threads convert_all takes, as twconv -j
 
 
 def convert(source: Source, format: str = "text", *, codepage: Union[int, str] = "auto", standalone: bool = False,
@@ -78,23 +80,27 @@ def convert_all(sources: Iterable[Source], format: str = "text", *, jobs: Option
                 max_chars: Optional[int] = None, timeout: Optional[float] = None,
                 title: Optional[str] = None, force: bool = False, hash: bool = True) -> Iterator[Result]:
     """Converts many documents on ``jobs`` native threads (default: the
-    cores this process may use), yielding one Result per source: in the
+    cores this process may use; at most MAX_JOBS, and no more than the
+    sources when ``sources`` has a length), yielding one Result per source: in the
     order of ``sources`` when ``ordered``, else as they finish.
 
     A source that fails gives a Result with ``ok`` False and ``error`` set
     (``on_error="record"``), or raises its error when it is reached
     (``on_error="raise"``; the pool stops). ``sources`` is taken lazily,
-    sixteen per thread ahead; the other arguments are those of convert().
+    sixteen per thread ahead, and no thread starts another source while 64
+    MiB of outputs wait to be yielded; the other arguments are those of
+    convert().
     """
     if on_error not in ("record", "raise"):
         raise ValueError(f"on_error must be 'record' or 'raise', not {on_error!r}")
     if jobs is None:
         jobs = _available_cores()
-    if not isinstance(jobs, int) or jobs < 1:
-        raise ValueError(f"jobs must be a positive int, not {jobs!r}")
+    if not isinstance(jobs, int) or not 1 <= jobs <= MAX_JOBS:
+        raise ValueError(f"jobs must be an int from 1 to {MAX_JOBS}, not {jobs!r}")
     options = _options(format, codepage, standalone, commands, tables, content, max_bytes, max_chars, timeout,
                        title, force, hash)
-    return _convert_all(iter(sources), options, jobs, ordered, on_error == "raise", standalone)
+    count = len(sources) if isinstance(sources, collections.abc.Sized) else None
+    return _convert_all(iter(sources), options, jobs, count, ordered, on_error == "raise", standalone)
 
 
 def _available_cores() -> int:
@@ -104,11 +110,11 @@ def _available_cores() -> int:
         return os.cpu_count() or 1
 
 
-def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: int, ordered: bool,
-                 raise_errors: bool, titled: bool) -> Iterator[Result]:
+def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: int, count: Optional[int],
+                 ordered: bool, raise_errors: bool, titled: bool) -> Iterator[Result]:
     format = options.format
     limit = options.max_bytes
-    pool = _native.Batch(options, jobs, ordered)
+    pool = _native.Batch(options, jobs, ordered, count)
     window = 16 * jobs                    # sources submitted and not yet yielded, at most
     pending: Dict[int, Any] = {}          # index -> Prepared, until its result is yielded
     finished: Dict[int, Result] = {}      # done out of order, waiting for their turn
@@ -136,7 +142,9 @@ def _convert_all(sources: Iterator[Source], options: "_native.Options", jobs: in
             if next_out == submitted:
                 return
             # Half of what the pool holds at a time: the threads keep the
-            # other half to work on meanwhile.
+            # other half to work on meanwhile. The last results are let go
+            # first: the pool counts them as yielded.
+            done = native = result = None
             done = pool.take((submitted - taken) // 2)
             taken += len(done)
             for index, native in done:

@@ -58,8 +58,8 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("--no-tables", dest="tables", action="store_false", help="tab-stop tables stay paragraphs")
     parser.add_argument("-j", "--jobs", type=int, default=None, help="threads (default: the number of cores)")
     args = parser.parse_args(argv)
-    if args.jobs is not None and args.jobs < 1:
-        parser.error("-j must be at least 1")
+    if args.jobs is not None and not 1 <= args.jobs <= kq_tw.MAX_JOBS:
+        parser.error(f"-j must be from 1 to {kq_tw.MAX_JOBS}, not {args.jobs}")
 
     failed = False
     results = kq_tw.convert_all(args.files, args.format, jobs=args.jobs, codepage=args.codepage,

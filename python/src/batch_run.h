@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,10 @@ namespace kq_py {
 
 class BatchRun {
 public:
-    // Starts the batch's threads; they wait for sources.
-    BatchRun(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs, bool ordered);
+    // Starts the batch's threads (`jobs`, at most kBatchMaxJobs, no more than
+    // `count`, the sources to come, when known); they wait for sources.
+    BatchRun(const kq::convert::Converter& converter, kq::convert::Options options, unsigned jobs, bool ordered,
+             std::optional<std::size_t> count);
     ~BatchRun();
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
@@ -42,13 +45,25 @@ public:
 private:
     struct Done {
         std::size_t index;
+        std::size_t size; // of the output, as it counts in heldBytes_
         Converted converted;
     };
     // The batch's source: what Python submitted, waited for until closed.
     std::optional<kq::convert::BatchInput> next_input();
     void emitted(kq::convert::BatchItem& item);
-    // With mutex_ held: take() has what it waits for, or nothing more will come.
-    bool take_can_return() const { return done_.size() >= wanted_ || submitted_ == finished_; }
+    // With mutex_ held: take() has what it waits for, the outputs held reach
+    // the bound, or nothing more will come.
+    bool take_can_return() const {
+        return done_.size() >= wanted_ || heldBytes_ >= kOutputBytesInFlight || submitted_ == finished_;
+    }
+    // With mutex_ held: a thread may start a conversion.
+    bool may_start() const { return closing_ || (!queue_.empty() && heldBytes_ < kOutputBytesInFlight); }
+
+    // Outputs done and not yet passed on to the caller, at most (past it by
+    // one output a thread): no thread starts another conversion until
+    // take() has taken them. A count of outputs would not do: a few large
+    // documents would hold hundreds of MiB.
+    static constexpr std::size_t kOutputBytesInFlight = 64 << 20;
 
     // Larger buffers are freed, and more than a few per thread.
     static constexpr std::size_t kSpareCapacity = 1 << 20;
@@ -70,6 +85,11 @@ private:
     std::size_t submitted_ = 0;
     std::size_t finished_ = 0;
     std::size_t wanted_ = 1;             // done conversions the waiting take() wants
+    // Bytes of the outputs in done_ and of the Python objects the last
+    // take() made of them (a str may take two or four bytes a character),
+    // which Python yields before it takes again.
+    std::size_t heldBytes_ = 0;
+    std::size_t doneBytes_ = 0;          // of those, done_'s
     bool closing_ = false;
     std::unique_ptr<kq::convert::BatchSource> source_;
     kq::convert::Batch batch_;

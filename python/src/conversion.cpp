@@ -1,5 +1,7 @@
 #include "conversion.h"
 
+#include "utf8_text.h"
+
 namespace py = pybind11;
 
 namespace kq_py {
@@ -18,11 +20,7 @@ kq::convert::Result convert_titled(const kq::convert::Converter& converter, cons
 
 // The output is UTF-8; "replace" keeps a str even for the raw format's
 // quoting of odd bytes, should any pass through.
-py::object decode(const std::string& text) {
-    PyObject* str = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
-    if (str == nullptr) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(str);
-}
+py::object decode(const std::string& text) { return utf8_to_str(text); }
 
 } // namespace
 

@@ -80,6 +80,7 @@ PYBIND11_MODULE(_native, m) {
         if (f.alias != nullptr) formats.append(f.alias);
     }
     m.attr("FORMATS") = py::tuple(formats);
+    m.attr("MAX_JOBS") = kq::convert::kBatchMaxJobs;
     m.attr("CODEPAGES") = py::tuple(py::cast(std::vector<int>(kq::convert::codepages().begin(),
                                                               kq::convert::codepages().end())));
 
@@ -89,10 +90,11 @@ PYBIND11_MODULE(_native, m) {
           "The filter module's version string (loads the module).");
 
     py::class_<BatchRun>(m, "Batch", "The conversion library's batch on native threads, fed with sources.")
-        .def(py::init([](const kq::convert::Options& options, unsigned jobs, bool ordered) {
-                 return std::make_unique<BatchRun>(converter(), options, jobs, ordered);
+        .def(py::init([](const kq::convert::Options& options, unsigned jobs, bool ordered,
+                         std::optional<std::size_t> count) {
+                 return std::make_unique<BatchRun>(converter(), options, jobs, ordered, count);
              }),
-             "options"_a, "jobs"_a, "ordered"_a)
+             "options"_a, "jobs"_a, "ordered"_a, "count"_a = py::none())
         .def("submit", [](BatchRun& batch, const py::list& jobs) {
                  std::vector<std::pair<std::size_t, Source>> sources;
                  sources.reserve(jobs.size());

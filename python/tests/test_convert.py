@@ -16,7 +16,7 @@ import sys
 import pytest
 
 import kq_tw
-from support import SAMPLES, jsonl_records, twconv, twconv_text, without_timing
+from support import SAMPLES, jsonl_records, twconv, twconv_text, twgen, without_timing
 
 # (convert() keyword arguments, the same for twconv)
 FORMATS = {
@@ -394,3 +394,24 @@ def test_codepage_is_guessed_unless_given(codepage, reported, detected):
 def test_a_codepage_that_is_neither_a_known_number_nor_auto_is_refused(codepage, error):
     with pytest.raises(error):
         kq_tw.convert(b"", codepage=codepage)
+
+
+@pytest.fixture(scope="module")
+def large_documents(tmp_path_factory):
+    """Documents whose outputs are past 64 KiB: made str with the GIL released."""
+    folder = tmp_path_factory.mktemp("large")
+    return [twgen(folder / f"{mix}.tw", "256K", seed, mix)
+            for seed, mix in enumerate(("default", "prose", "plain", "tables"), start=1)]
+
+
+@pytest.mark.parametrize("codepage", kq_tw.CODEPAGES)
+@pytest.mark.parametrize("fmt", ["text", "html", "markdown", "json"])
+def test_large_outputs_equal_twconv(large_documents, fmt, codepage):
+    for document in large_documents:
+        want = twconv("-t", fmt, "--codepage", str(codepage), str(document)).stdout.decode("utf-8")
+        assert len(want.encode("utf-8")) >= 64 * 1024
+        assert kq_tw.convert(document, fmt, codepage=codepage).content == want
+    # The same through the pool, which makes its strs on the consuming thread.
+    got = [r.content for r in kq_tw.convert_all(large_documents, fmt, jobs=2, codepage=codepage)]
+    assert got == [twconv("-t", fmt, "--codepage", str(codepage), str(d)).stdout.decode("utf-8")
+                   for d in large_documents]

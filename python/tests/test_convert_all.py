@@ -3,6 +3,7 @@ of threads, in input order, one error record for a missing file."""
 
 from __future__ import annotations
 
+import os
 import signal
 import subprocess
 import sys
@@ -95,6 +96,52 @@ def test_bad_arguments_raise_value_error(arguments):
         kq_tw.convert_all([SAMPLES[0]], **arguments)
 
 
+@pytest.mark.parametrize("jobs", [4097, 50_000, 2**40], ids=repr)
+def test_jobs_past_the_bound_raise_one_line_naming_jobs(jobs):
+    with pytest.raises(ValueError) as raised:
+        kq_tw.convert_all([SAMPLES[0]], jobs=jobs)
+    assert str(raised.value) == f"jobs must be an int from 1 to 4096, not {jobs}"
+
+
+@pytest.mark.parametrize("jobs", ["0", "4097", "50000"])
+def test_the_command_refuses_jobs_past_the_bound(jobs):
+    run = subprocess.run([sys.executable, "-m", "kq_tw", "-j", jobs, str(SAMPLES[0])], capture_output=True,
+                         text=True, timeout=60)
+    assert run.returncode == 2 and run.stdout == ""
+    assert run.stderr.splitlines()[-1].endswith(f"error: -j must be from 1 to 4096, not {jobs}")
+
+
+def live_threads():
+    return len(os.listdir("/proc/self/task"))
+
+
+@pytest.mark.parametrize("sources", [3, 40], ids=lambda n: f"{n} sources")
+def test_no_more_threads_than_sources(sources):
+    before = live_threads()
+    results = kq_tw.convert_all([SAMPLES[0]] * sources, jobs=4096)
+    assert next(results).ok
+    assert live_threads() - before <= sources
+    results.close()
+
+
+PEAK_MEMORY = """
+import resource, sys, kq_tw
+for result in kq_tw.convert_all(sys.argv[2:] * 16, "html", jobs=2, ordered=sys.argv[1] == "ordered"):
+    assert result.ok
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)
+"""
+
+
+@pytest.mark.parametrize("order", ["ordered", "unordered"])
+def test_outputs_in_flight_are_bounded_by_bytes(order, tmp_path):
+    # 64 HTML outputs of 8 MB (16 MB as str): sixteen a thread held would
+    # be over 500 MiB.
+    documents = [str(twgen(tmp_path / f"large{seed}.tw", "3M", seed)) for seed in range(1, 5)]
+    run = subprocess.run([sys.executable, "-c", PEAK_MEMORY, order, *documents], capture_output=True,
+                         text=True, timeout=120, check=True)
+    assert int(run.stdout) < 400, "peak MiB"
+
+
 INTERRUPTED = """
 import sys, kq_tw
 print("started", flush=True)
@@ -124,3 +171,19 @@ def test_ctrl_c_interrupts_a_batch(call, tmp_path):
     finally:
         child.kill()
     assert out == "interrupted\n" and child.returncode == 0
+
+
+THREADS_REFUSED = """
+import resource, kq_tw
+resource.setrlimit(resource.RLIMIT_AS, (2 << 30, resource.RLIM_INFINITY))
+try:
+    next(kq_tw.convert_all([b"text"] * 1000, jobs=1000))
+except RuntimeError as error:
+    print(error)
+"""
+
+
+def test_threads_that_cannot_be_started_raise_runtime_error():
+    # A thousand threads' stacks do not fit in 2 GiB of address space.
+    run = subprocess.run([sys.executable, "-c", THREADS_REFUSED], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0 and run.stdout.startswith("cannot start the batch's threads: ")
