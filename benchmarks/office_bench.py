@@ -4,7 +4,8 @@
 runs text, docx and odt in turn, pinned to one CPU, each a new process to
 a file in a temporary folder, and each figure is the median of the
 per-round ratios to the text run of the same round. Peak RSS is each
-process's own (wait4's ru_maxrss). With --baseline, another build's twconv
+process's own, from GNU time in one more run of each (a process
+started from this one would count this one's memory before its exec). With --baseline, another build's twconv
 runs in the same rounds, so old and new are measured in the same minute.
 
     benchmarks/office_bench.py [--build DIR] [--baseline DIR] [--rounds N] [--cpu N]
@@ -28,15 +29,21 @@ TIME_TARGET = 3.0
 RSS_TARGET_KIB = 64 * 1024
 
 
-def run(argv: list) -> tuple[float, int]:
-    """Wall time in seconds and peak RSS in KiB of one process."""
+def run(argv: list) -> float:
+    """Wall time in seconds of one process."""
     start = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, os.environ)
-    _, status, usage = os.wait4(pid, 0)
+    _, status = os.waitpid(pid, 0)
     elapsed = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("office_bench: %s failed" % " ".join(argv))
-    return elapsed, usage.ru_maxrss
+    return elapsed
+
+
+def peak_rss_kib(argv: list) -> int:
+    """Peak RSS in KiB of one process, as GNU time reports it."""
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", *argv], stderr=subprocess.PIPE, text=True, check=True)
+    return int(done.stderr.strip().splitlines()[-1])
 
 
 def main() -> int:
@@ -60,15 +67,14 @@ def main() -> int:
         subprocess.run([str(builds[""] / "bin" / "twgen"), "--size", "64M", "--seed", "5", "-o", doc], check=True)
         kinds = [(label, fmt) for label in builds for fmt in ("text", "docx", "odt")]
         times = {k: [] for k in kinds}
-        rss = {k: 0 for k in kinds}
         sizes = {}
         for _ in range(args.rounds):
             for label, fmt in kinds:
                 out = os.path.join(tmp, "out." + label.strip() + fmt)
-                t, r = run([str(builds[label] / "bin" / "twconv"), "-t", fmt, "-o", out, doc])
-                times[(label, fmt)].append(t)
-                rss[(label, fmt)] = max(rss[(label, fmt)], r)
+                times[(label, fmt)].append(run([str(builds[label] / "bin" / "twconv"), "-t", fmt, "-o", out, doc]))
                 sizes[(label, fmt)] = os.path.getsize(out)
+        rss = {(label, fmt): peak_rss_kib([str(builds[label] / "bin" / "twconv"), "-t", fmt, "-o",
+                                           os.path.join(tmp, "out.rss"), doc]) for label, fmt in kinds}
 
     rows = []
     for label in builds:
