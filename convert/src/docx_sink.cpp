@@ -188,10 +188,12 @@ private:
         headerParts_.push_back(std::move(part));
     }
 
+    void paragraph_placed(const Placed& placed) override {
+        paragraphSize_ = placed.style != nullptr ? placed.style->size : 0;
+    }
     void paragraph_start(std::string& out, const Paragraph& p, const Placed& placed) override {
         const Layout& l = p.layout;
         const LayoutStyle* s = placed.style;
-        paragraphSize_ = s != nullptr ? s->size : 0;
         out += "<w:p><w:pPr>";
         if (s != nullptr) {
             out += "<w:pStyle w:val=\"";

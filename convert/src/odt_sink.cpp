@@ -196,8 +196,8 @@ private:
         if (placed.style != nullptr && properties == "<style:paragraph-properties/>") out += parent;
         else out += styles.name(parent, properties);
         out += "\">";
-        spaceEnds_ = true;
     }
+    void paragraph_placed(const Placed&) override { spaceEnds_ = true; }
     void paragraph_end(std::string& out) override { out += "</text:p>\n"; }
 
     void run_start(std::string& out, const Run& run, const Placed& placed) override {
