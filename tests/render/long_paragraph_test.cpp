@@ -61,4 +61,18 @@ INSTANTIATE_TEST_SUITE_P(
                     LongCase{"JsonOverAMebibyte", Format::Json, 1536 * 1024, "{\"type\":\"paragraph\"", "\"runs\":["}),
     [](const testing::TestParamInfo<LongCase>& p) { return std::string(p.param.name); });
 
+// A long paragraph writes its runs before its opening: after a short one
+// and after a long one, its list of runs starts without a comma.
+TEST(LongParagraphs, AfterAnotherParagraphAreWholeJson) {
+    const std::string longOne(kHeld + 100, 'q');
+    for (const std::string& before : {std::string("short"), longOne}) {
+        const std::string out =
+            kqtest::convert_body_as(Format::Json, "..LAYOUT002\r\n" + para(before) + para(longOne), false);
+        const std::size_t comma = out.find("[,");
+        EXPECT_EQ(comma, std::string::npos) << out.substr(comma - std::min<std::size_t>(comma, 100), 200);
+        const auto qs = std::count(out.begin(), out.end(), 'q');
+        EXPECT_EQ(qs, std::count(before.begin(), before.end(), 'q') + std::count(longOne.begin(), longOne.end(), 'q'));
+    }
+}
+
 } // namespace
