@@ -46,7 +46,8 @@ TEST_P(LongParagraph, ShowsTheIndentsInForceAtItsEnd) {
     const std::string expected = opening_of(shortOne, c);
     ASSERT_NE(expected.find(c.format == Format::Json ? "\"left\":" : "margin-left:"), std::string::npos) << expected;
     EXPECT_EQ(opening_of(longOne, c), expected);
-    EXPECT_EQ(std::count(longOne.begin(), longOne.end(), 'a'), std::count(shortOne.begin(), shortOne.end(), 'a') + c.length - 10);
+    EXPECT_EQ(std::size_t(std::count(longOne.begin(), longOne.end(), 'a')),
+              std::size_t(std::count(shortOne.begin(), shortOne.end(), 'a')) + c.length - 10);
     // The next paragraph comes after it, whole.
     EXPECT_EQ(longOne.substr(longOne.find("after") - 40, 45), shortOne.substr(shortOne.find("after") - 40, 45));
 }
