@@ -188,10 +188,12 @@ private:
         headerParts_.push_back(std::move(part));
     }
 
+    void paragraph_placed(const Placed& placed) override {
+        paragraphSize_ = placed.style != nullptr ? placed.style->size : 0;
+    }
     void paragraph_start(std::string& out, const Paragraph& p, const Placed& placed) override {
         const Layout& l = p.layout;
         const LayoutStyle* s = placed.style;
-        paragraphSize_ = s != nullptr ? s->size : 0;
         out += "<w:p><w:pPr>";
         if (s != nullptr) {
             out += "<w:pStyle w:val=\"";
@@ -228,17 +230,27 @@ private:
         end_text(out);
         out += "</w:r>";
     }
-    // A w:t stays open across the pieces of a run's text (a paragraph too
-    // long to be held comes a character at a time) until a tab or the run's
-    // end.
+    // A w:t's text waits here until a tab or the run's end, so that
+    // xml:space="preserve" is written only on the text that needs it (most do
+    // not, and the attribute was a quarter of the part's bytes). A paragraph
+    // too long to be held comes a character at a time: past kHeldText the
+    // w:t opens with the attribute and the rest of its text goes straight on.
     void run_text(std::string& out, std::string_view utf8) override {
         for (;;) {
             const std::size_t tab = utf8.find('\t');
             const std::string_view piece = utf8.substr(0, tab);
             if (!piece.empty()) {
-                if (!textOpen_) out += "<w:t xml:space=\"preserve\">";
-                textOpen_ = true;
-                append_xml_escaped(out, piece);
+                if (textOpen_) {
+                    append_xml_escaped(out, piece);
+                } else {
+                    append_xml_escaped(text_, piece);
+                    if (text_.size() > kHeldText) {
+                        out += "<w:t xml:space=\"preserve\">";
+                        out += text_;
+                        text_.clear();
+                        textOpen_ = true;
+                    }
+                }
             }
             if (tab == std::string_view::npos) return;
             end_text(out);
@@ -247,8 +259,25 @@ private:
         }
     }
     void end_text(std::string& out) {
-        if (textOpen_) out += "</w:t>";
-        textOpen_ = false;
+        if (textOpen_) {
+            out += "</w:t>";
+            textOpen_ = false;
+            return;
+        }
+        if (text_.empty()) return;
+        out += needs_preserve(text_) ? "<w:t xml:space=\"preserve\">" : "<w:t>";
+        out += text_;
+        out += "</w:t>";
+        text_.clear();
+    }
+    // Whether a reader could drop some of the text's white space: at its
+    // start or end, or two together.
+    static bool needs_preserve(std::string_view t) {
+        auto white = [](char c) { return c == ' ' || c == '\n'; };
+        if (white(t.front()) || white(t.back())) return true;
+        for (std::size_t i = t.find(' '); i != std::string_view::npos; i = t.find(' ', i + 1))
+            if (white(t[i + 1])) return true;
+        return t.find('\n') != std::string_view::npos;
     }
 
     static bool same_tabs(const std::vector<SoTabStop>& a, const std::vector<SoTabStop>& b) {
@@ -366,7 +395,9 @@ private:
     const std::vector<std::string> runProperties_ = run_properties(false);
     const std::vector<std::string> runVertical_ = run_properties(true);
     uint16_t paragraphSize_ = 0; // the style's type size
-    bool textOpen_ = false;      // a w:t of the open run
+    static constexpr std::size_t kHeldText = 64 * 1024;
+    std::string text_;           // the open run's text not yet written
+    bool textOpen_ = false;      // a w:t written open, its text going on
     std::vector<Part> headerParts_;
     // The package carries one decimal character: the first decimal stop's.
     char decimalChar_ = '.';

@@ -110,7 +110,12 @@ private:
         out += headText_;
         runs_ = 0;
     }
-    void close_paragraph(std::string& out) override { out += "]}"; }
+    // The count starts again at the close too: a paragraph too long to be
+    // held writes its runs before its opening.
+    void close_paragraph(std::string& out) override {
+        out += "]}";
+        runs_ = 0;
+    }
 
     void open_run(std::string& out, const Run& run) override {
         if (runs_++ != 0) out += ',';

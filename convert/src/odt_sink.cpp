@@ -5,6 +5,7 @@
 // number, the page's headers and footers), meta.xml and the manifest.
 #include <map>
 
+#include "kq/support/byte_scan.h"
 #include "decimal_text.h"
 #include "office_renderer.h"
 #include "sinks.h"
@@ -195,8 +196,8 @@ private:
         if (placed.style != nullptr && properties == "<style:paragraph-properties/>") out += parent;
         else out += styles.name(parent, properties);
         out += "\">";
-        spaceEnds_ = true;
     }
+    void paragraph_placed(const Placed&) override { spaceEnds_ = true; }
     void paragraph_end(std::string& out) override { out += "</text:p>\n"; }
 
     void run_start(std::string& out, const Run& run, const Placed& placed) override {
@@ -232,25 +233,29 @@ private:
     }
     // Spaces after the start, a tab or a space are written as text:s, which
     // a reader does not collapse.
+    // The text is scanned a block at a time for its spaces and tabs: a
+    // space right after another, a tab or the paragraph's start (spaceEnds_
+    // on entry) is text:s.
     void run_text(std::string& out, std::string_view utf8) override {
-        std::size_t run = 0;
-        for (std::size_t i = 0; i < utf8.size(); ++i) {
-            const char c = utf8[i];
-            if (c != ' ' && c != '\t') {
-                spaceEnds_ = false;
-                continue;
-            }
-            if (c == ' ' && !spaceEnds_) {
-                spaceEnds_ = true;
-                continue;
-            }
+        if (utf8.empty()) return;
+        const char* const p = utf8.data();
+        std::size_t run = 0;             // the first byte not yet written
+        std::size_t afterWhite = spaceEnds_ ? 0 : std::string_view::npos; // where a space would follow one
+        kq::support::scan_bytes(p, utf8.size(), spaces_or_tabs, space_or_tab, [&](std::size_t i) {
+            const bool follows = i == afterWhite;
+            afterWhite = i + 1;
+            if (p[i] == ' ' && !follows) return;
             append_xml_escaped(out, utf8.substr(run, i - run));
-            out += c == '\t' ? "<text:tab/>" : "<text:s/>";
-            spaceEnds_ = true;
+            out += p[i] == '\t' ? "<text:tab/>" : "<text:s/>";
             run = i + 1;
-        }
+        });
         append_xml_escaped(out, utf8.substr(run));
+        spaceEnds_ = afterWhite == utf8.size();
     }
+    static constexpr auto spaces_or_tabs = [](kq::support::ByteBlock b) -> kq::support::ByteMatches {
+        return (b == ' ') | (b == '\t');
+    };
+    static constexpr auto space_or_tab = [](unsigned char c) { return c == ' ' || c == '\t'; };
 
     std::string styles() const {
         std::string s(kProlog);

@@ -31,22 +31,54 @@ void OfficeRenderer::layout_applied(std::string&, const Layout& layout, int, uin
     style_ = &styles_.try_emplace(layoutNumber_, LayoutStyle{layout, size}).first->second;
 }
 
-void OfficeRenderer::open_paragraph(std::string& out, const Paragraph& p) {
+// Where the paragraph goes, decided at its first event: its opening, or
+// for a paragraph too long to be held, its first run (its opening comes
+// after its close, with the formatting at its end).
+void OfficeRenderer::place() {
+    placing_ = Placing::Placed;
     capturing_ = pending_ && !pending_->afterOwnParagraph;
-    placed_ = {style_, layoutNumber_, p.layout.alignment, false, capturing_};
+    placed_ = {style_, layoutNumber_, 0, false, capturing_};
+    headerAlignment_ = 0;
     if (capturing_) {
         capturedKey_ = pending_->key;
-        if (pending_->alignment != 0) placed_.alignment = pending_->alignment;
+        headerAlignment_ = pending_->alignment;
         pending_.reset();
         captured_.clear();
     } else {
         placed_.breakBefore = std::exchange(breakPending_, false);
     }
-    paragraph_start(target(out), p, placed_);
+    paragraph_placed(placed_);
+}
+
+void OfficeRenderer::open_paragraph(std::string& out, const Paragraph& p) {
+    const bool closed = placing_ == Placing::Closed;
+    if (placing_ == Placing::None) place();
+    placed_.alignment = headerAlignment_ != 0 ? headerAlignment_ : p.layout.alignment;
+    if (!closed) {
+        placing_ = Placing::Open;
+        return paragraph_start(target(out), p, placed_);
+    }
+    // The runs and the close are written already: in a header line they
+    // are in captured_, which the opening goes before.
+    if (capturing_) {
+        std::string opening;
+        paragraph_start(opening, p, placed_);
+        captured_.insert(0, opening);
+    } else {
+        paragraph_start(out, p, placed_);
+    }
+    paragraph_done();
 }
 
 void OfficeRenderer::close_paragraph(std::string& out) {
+    if (placing_ == Placing::None) place();
     paragraph_end(target(out));
+    if (placing_ == Placing::Placed) placing_ = Placing::Closed; // its opening is still to come
+    else paragraph_done();
+}
+
+void OfficeRenderer::paragraph_done() {
+    placing_ = Placing::None;
     if (capturing_) {
         capturing_ = false;
         if (headers_.size() < kHeaderLines || headers_.contains(capturedKey_))
@@ -57,11 +89,15 @@ void OfficeRenderer::close_paragraph(std::string& out) {
     }
 }
 
-void OfficeRenderer::open_run(std::string& out, const Run& run) { run_start(target(out), run, placed_); }
+void OfficeRenderer::open_run(std::string& out, const Run& run) {
+    if (placing_ == Placing::None) place();
+    run_start(target(out), run, placed_);
+}
 
 void OfficeRenderer::close_run(std::string& out) { run_end(target(out)); }
 
 void OfficeRenderer::text(std::string& out, std::string_view utf8) {
+    if (placing_ == Placing::None) place();
     if (capturing_ && captured_.size() > kHeaderBytes) return;
     run_text(target(out), utf8);
 }

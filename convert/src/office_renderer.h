@@ -101,7 +101,11 @@ protected:
         auto operator<=>(const HeaderKey&) const = default;
     };
 
-    // The format's paragraph, written to `out`.
+    // The format's paragraph, written to `out`. paragraph_placed comes
+    // first, with where it goes (its alignment not yet known); a paragraph
+    // too long to be held then has its runs and its end before its start,
+    // written where they go: the start is put before them.
+    virtual void paragraph_placed(const Placed&) {}
     virtual void paragraph_start(std::string& out, const Paragraph& p, const Placed& placed) = 0;
     virtual void paragraph_end(std::string& out) = 0;
     virtual void run_start(std::string& out, const Run& run, const Placed& placed) = 0;
@@ -120,9 +124,6 @@ protected:
     PackageParts& parts_;
 
 private:
-    // A paragraph too long to be held opens with the formatting in force at
-    // its start: holding its content to its end is not done for packages.
-    bool opening_shows_formatting() const final { return false; }
     void layout_applied(std::string& out, const Layout& layout, int index, uint16_t size) final;
     void open_paragraph(std::string& out, const Paragraph& p) final;
     void close_paragraph(std::string& out) final;
@@ -132,6 +133,8 @@ private:
     void page_break(std::string&) final { breakPending_ = true; }
 
     std::string& target(std::string& out) { return capturing_ ? captured_ : out; }
+    void place();
+    void paragraph_done();
 
     // The most header and footer lines kept, and the most text of one: the
     // memory of a conversion does not grow with them.
@@ -145,6 +148,11 @@ private:
     const LayoutStyle* style_ = nullptr;
     bool breakPending_ = false;
     Placed placed_{};
+    // Where the paragraph stands: not yet placed, placed by its first run,
+    // opened, or closed before its opening.
+    enum class Placing { None, Placed, Open, Closed };
+    Placing placing_ = Placing::None;
+    int32_t headerAlignment_ = 0; // a header line's own alignment, 0: its paragraph's
 
     // A HEAD or FOOT line seen: the paragraph after it is its text (with
     // command lines kept, after the command line's own paragraph).

@@ -98,7 +98,9 @@ def test_kept_command_lines_are_paragraphs_of_their_own(work, fmt):
 def long_paragraphs(work):
     """Markup characters, spaces, tabs and attribute toggles everywhere, and
     paragraphs (a header line among them) longer than the model holds at
-    once, which reach the renderer as they come."""
+    once, which reach the renderer as they come: one of them moves its left
+    indent to the first tab stop near its end, so that its opening shows
+    the indents in force at its end, as the json block does."""
     sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "property"))
     import random
     import markup_docs
@@ -108,7 +110,8 @@ def long_paragraphs(work):
     # A header line is kept up to 256 KiB of XML: this one, without
     # toggles, passes the model's 64 KiB and fits.
     header = b"".join(b"word%d  " % i for i in range(10000))
-    body = b"..HEAD1OR\r\n" + header + b"\x14\r\n" + long_line + b"\x14\r\n"
+    indented_at_end = b"x\t" + b"a" * (70 * 1024) + b"\x08\x04\x03\x08" + b"b\x14\r\n"
+    body = b"..HEAD1OR\r\n" + header + b"\x14\r\n" + long_line + b"\x14\r\n" + indented_at_end
     path = work / "long.tw"
     path.write_bytes(doc.replace(b"..LAYOUT001\r\n", b"..LAYOUT001\r\n" + body, 1))
     docs = [str(path)]

@@ -46,7 +46,8 @@ TEST_P(LongParagraph, ShowsTheIndentsInForceAtItsEnd) {
     const std::string expected = opening_of(shortOne, c);
     ASSERT_NE(expected.find(c.format == Format::Json ? "\"left\":" : "margin-left:"), std::string::npos) << expected;
     EXPECT_EQ(opening_of(longOne, c), expected);
-    EXPECT_EQ(std::count(longOne.begin(), longOne.end(), 'a'), std::count(shortOne.begin(), shortOne.end(), 'a') + c.length - 10);
+    EXPECT_EQ(std::size_t(std::count(longOne.begin(), longOne.end(), 'a')),
+              std::size_t(std::count(shortOne.begin(), shortOne.end(), 'a')) + c.length - 10);
     // The next paragraph comes after it, whole.
     EXPECT_EQ(longOne.substr(longOne.find("after") - 40, 45), shortOne.substr(shortOne.find("after") - 40, 45));
 }
@@ -60,5 +61,19 @@ INSTANTIATE_TEST_SUITE_P(
                     LongCase{"HtmlOverAMebibyte", Format::Html, 1536 * 1024, "<p ", ">"},
                     LongCase{"JsonOverAMebibyte", Format::Json, 1536 * 1024, "{\"type\":\"paragraph\"", "\"runs\":["}),
     [](const testing::TestParamInfo<LongCase>& p) { return std::string(p.param.name); });
+
+// A long paragraph writes its runs before its opening: after a short one
+// and after a long one, its list of runs starts without a comma.
+TEST(LongParagraphs, AfterAnotherParagraphAreWholeJson) {
+    const std::string longOne(kHeld + 100, 'q');
+    for (const std::string& before : {std::string("short"), longOne}) {
+        const std::string out =
+            kqtest::convert_body_as(Format::Json, "..LAYOUT002\r\n" + para(before) + para(longOne), false);
+        const std::size_t comma = out.find("[,");
+        EXPECT_EQ(comma, std::string::npos) << out.substr(comma - std::min<std::size_t>(comma, 100), 200);
+        const auto qs = std::count(out.begin(), out.end(), 'q');
+        EXPECT_EQ(qs, std::count(before.begin(), before.end(), 'q') + std::count(longOne.begin(), longOne.end(), 'q'));
+    }
+}
 
 } // namespace
