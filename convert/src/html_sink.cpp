@@ -3,21 +3,16 @@
 // as a <table class="tw-table"> with a cell per tab field, each aligned by
 // its tab stop's kind; the whole inside <div class="tw-document">, with -s
 // inside a page with a style sheet.
-#include <array>
 #include <cstdint>
 
 #include "decimal_text.h"
-#include "kq/support/byte_scan.h"
 #include "layout_texts.h"
 #include "paragraph_model.h"
 #include "pipeline.h"
 #include "sinks.h"
+#include "xml_text.h"
 
 namespace kq::convert::detail {
-
-using kq::support::ByteBlock;
-using kq::support::ByteMatches;
-using kq::support::scan_bytes;
 
 namespace {
 
@@ -33,82 +28,6 @@ constexpr const char* kStyleSheet = R"(.tw-document p { margin: 0; white-space: 
 .tw-table { border-collapse: collapse; }
 .tw-table td { white-space: pre-wrap; padding: 0 0.75em 0 0; vertical-align: top; }
 )";
-
-constexpr const char* kReplacement = "\uFFFD";
-
-// Twips as points: at most two decimals, no trailing zeros.
-void append_points(std::string& out, int32_t twips) {
-    int64_t t = twips;
-    if (t < 0) {
-        out += '-';
-        t = -t;
-    }
-    append_decimal(out, t / 20);
-    const int64_t hundredths = (t % 20) * 5;
-    if (hundredths != 0) {
-        out += '.';
-        out += char('0' + hundredths / 10);
-        if (hundredths % 10 != 0) out += char('0' + hundredths % 10);
-    }
-    out += "pt";
-}
-
-// What stands for a byte that HTML text cannot hold as itself (size 0 for
-// none): an entity for the markup characters, U+FFFD for the C0 controls
-// other than tab and line feed and for DEL.
-struct Entity {
-    uint8_t size;
-    char text[7];
-};
-constexpr std::array<Entity, 256> kEntities = [] {
-    std::array<Entity, 256> t{};
-    auto set = [&t](unsigned char c, const char* text) {
-        Entity& e = t[c];
-        while (text[e.size] != '\0') {
-            e.text[e.size] = text[e.size];
-            ++e.size;
-        }
-    };
-    for (unsigned char c = 0; c < 0x20; ++c)
-        if (c != '\t' && c != '\n') set(c, kReplacement);
-    set(0x7F, kReplacement);
-    set('&', "&amp;");
-    set('<', "&lt;");
-    set('>', "&gt;");
-    set('"', "&quot;");
-    return t;
-}();
-
-// The bytes that have an entity, and 0xC2, which begins a C1 control
-// (U+0080 to U+009F) when a byte up to 0x9F follows it.
-constexpr auto may_need_entity = [](ByteBlock b) -> ByteMatches {
-    return ((b < 0x20) & (b != '\t') & (b != '\n')) | (b == '&') | (b == '<') | (b == '>') | (b == '"') |
-           (b == 0x7F) | (b == 0xC2);
-};
-
-constexpr auto may_need_entity_byte = [](unsigned char c) { return kEntities[c].size != 0 || c == 0xC2; };
-
-// Runs of bytes that need no entity are appended whole; each control
-// becomes U+FFFD.
-void escape(std::string& out, std::string_view s) {
-    const char* const p = s.data();
-    std::size_t run = 0; // the first byte not yet appended
-    scan_bytes(p, s.size(), may_need_entity, may_need_entity_byte, [&](std::size_t i) {
-        if (i < run) return; // the second byte of a C1 control
-        if (p[i] == '\xC2') {
-            if (i + 1 == s.size() || static_cast<unsigned char>(p[i + 1]) > 0x9F) return;
-            out.append(p + run, i - run);
-            out += kReplacement;
-            run = i + 2;
-            return;
-        }
-        const Entity& e = kEntities[static_cast<unsigned char>(p[i])];
-        out.append(p + run, i - run);
-        out.append(e.text, e.size);
-        run = i + 1;
-    });
-    out.append(p + run, s.size() - run);
-}
 
 // The tab stops as a data-tab-stops attribute: kind (decimal with its
 // character) and position of each.
@@ -136,7 +55,7 @@ private:
     void begin_document(std::string& out) override {
         if (standalone_) {
             out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-            escape(out, title_);
+            append_xml_escaped(out, title_);
             out += "</title>\n<style>\n";
             out += kStyleSheet;
             out += "</style>\n</head>\n<body>\n";
@@ -227,7 +146,7 @@ private:
         if (spanOpen_) out += "</span>";
         spanOpen_ = false;
     }
-    void text(std::string& out, std::string_view utf8) override { escape(out, utf8); }
+    void text(std::string& out, std::string_view utf8) override { append_xml_escaped(out, utf8); }
     void page_break(std::string& out) override { out += "<hr class=\"tw-page\">\n"; }
 
     static void font_size(std::string& out, const char* property, uint16_t points) {

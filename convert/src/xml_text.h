@@ -1,4 +1,4 @@
-// Text and attribute values inside the office formats' XML parts.
+// Text and attribute values in HTML and in the office formats' XML parts.
 #pragma once
 
 #include <cstdint>

@@ -52,7 +52,7 @@ std::string contents(int fd) {
 // The characters of UTF-8 text: every byte but the continuations 10xxxxxx.
 uint64_t utf8_characters(const std::string& s) {
     uint64_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return n;
 }
 
