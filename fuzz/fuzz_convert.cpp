@@ -1,9 +1,10 @@
 // The conversion library over any document: the first two bytes choose the
 // format (from the library's table) and the options that apply to it, the
 // rest is the document, converted in memory. Whatever the bytes, the
-// conversion succeeds, its output is valid UTF-8,
-// it has as many characters as the result says, and HTML carries no
-// control character other than tab and line feed.
+// conversion succeeds; a text format's output is valid UTF-8 of as many
+// characters as the result says, and HTML carries no control character
+// other than tab and line feed; a package (docx, odt) is a zip of as many
+// bytes as the result says.
 #include <kq/convert.h>
 
 #include <cstdint>
@@ -55,7 +56,8 @@ kq::convert::Options options_from(uint8_t choice, uint8_t more) {
     const auto formats = kq::convert::formats();
     const auto codepages = kq::convert::codepages();
     kq::convert::Options o;
-    const kq::convert::FormatInfo& format = formats[(choice & 7) % formats.size()];
+    // The low three bits of the first byte and the top bit of the second.
+    const kq::convert::FormatInfo& format = formats[((choice & 7) | ((more & 0x80) >> 4)) % formats.size()];
     o.format = format.format;
     // The fourth choice: the page guessed from the bytes.
     const std::size_t page = (choice >> 3) & 3;
@@ -91,6 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                               options);
     }
     if (!r.ok()) fail(r.error.c_str(), options);
+    if (!kq::convert::format_info(options.format).utf8) {
+        if (!out.starts_with("PK\x03\x04")) fail("a package that is no zip", options);
+        if (out.size() != r.charsOut) fail("bytes written differ from the result's count", options);
+        return 0;
+    }
     const long long chars = code_points(out);
     if (chars < 0) fail("output is not UTF-8", options);
     if (options.format != Format::Jsonl && static_cast<uint64_t>(chars) != r.charsOut)
