@@ -5,7 +5,7 @@
 'use strict';
 
 const state = {
-  formats: [],        // from the OpenAPI document: {name, mediaType, extension, label}
+  formats: [],        // from the OpenAPI document: {name, mediaType, extension, binary}
   documents: [],      // {file, li, results: Map(key -> result or error)}
   shown: null,        // the document on view
   token: null,        // kept here only, sent as Authorization: Bearer
@@ -28,7 +28,7 @@ function loadApi() {
     if (answer.status !== 200) throw new Error(errorText(answer));
     const parameters = answer.body.components.parameters;
     state.formats = parameters.format['x-formats'];
-    fillSelect($('format'), state.formats.map((f) => [f.name, f.label]), 'html');
+    fillSelect($('format'), state.formats.map((f) => [f.name, f.name]), 'html');
     const codepage = parameters.codepage.schema;
     fillSelect($('codepage'), codepage.enum.map((c) => [c, c]), codepage.default);
     $('files').disabled = false;
@@ -165,7 +165,7 @@ function enqueue(doc, key) {
     doc.results.set(key, result);
     doc.pending = null;
     doc.li.classList.toggle('failed', Boolean(result.error));
-    doc.stateText.textContent = result.error ? 'failed' : 'converted to ' + result.format.label;
+    doc.stateText.textContent = result.error ? 'failed' : 'converted to ' + result.format.name;
     if (state.shown === doc) render(doc);
   });
 }
@@ -233,7 +233,7 @@ function render(doc) {
     setText($('result-error'), result.error);
     return;
   }
-  setText($('result-state'), result.format.label + ', ' + result.bytes.byteLength + ' bytes');
+  setText($('result-state'), result.format.name + ', ' + result.bytes.byteLength + ' bytes');
   const rows = result.headers.slice();
   if (result.format.mediaType === 'text/html') {
     state.frameUrl = URL.createObjectURL(result.blob);

@@ -194,7 +194,7 @@ async function plainServer(browser, work) {
       document.querySelector('#drop').dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
     }, [['dropped letter.tw', [...fs.readFileSync(letter)]], ['dropped tables.tw', [...fs.readFileSync(tables)]]]);
     await page.waitForFunction(() => Array.from(document.querySelectorAll('#documents .state'))
-      .slice(-2).every((s) => s.textContent === 'converted to JSON'));
+      .slice(-2).every((s) => s.textContent === 'converted to json'));
     const listed = await page.$$eval('#documents .name', (names) => names.map((n) => n.textContent));
     const tablesJson = (await serverAnswer(server.base, tables, 'format=json')).bytes.toString('utf8');
     await page.click('#documents li:last-child button');
