@@ -35,13 +35,13 @@ bool finish_code(TwStream* s, int d) {
 void apply_justification(TwProc* p, int d) {
     TwSave& v = p->save;
     if (d == 't' && v.justifyOn == 0) {
-        if (v.alignment != 4) put_alignment(p, 4);
+        if (v.alignment != SO_ALIGN_JUSTIFY) put_alignment(p, SO_ALIGN_JUSTIFY);
         v.justifyOn = 1;
-        v.alignment = 4;
+        v.alignment = SO_ALIGN_JUSTIFY;
     } else if (d == 'f' && v.justifyOn != 0) {
         v.justifyOn = 0;
-        if (v.alignment != 1) put_alignment(p, 1);
-        v.alignment = 1;
+        if (v.alignment != SO_ALIGN_LEFT) put_alignment(p, SO_ALIGN_LEFT);
+        v.alignment = SO_ALIGN_LEFT;
     }
 }
 

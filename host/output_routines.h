@@ -79,6 +79,14 @@ enum SoBreakKind {
     SO_BREAK_END = 2
 };
 
+/* Paragraph alignments: SO_FORMAT_ALIGNMENT's code. */
+enum SoAlignment {
+    SO_ALIGN_LEFT = 1,
+    SO_ALIGN_RIGHT = 2,
+    SO_ALIGN_CENTER = 3,
+    SO_ALIGN_JUSTIFY = 4
+};
+
 /* Tab-stop kinds: SoTabStop.kind, by the ruler's marker of the stop. The
  * names are how the reference host shows them (twconv's HTML and JSON). */
 enum SoTabStopKind {

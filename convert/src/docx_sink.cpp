@@ -19,9 +19,9 @@ constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDoc
 
 const char* jc_value(int32_t alignment) {
     switch (alignment) {
-    case 2: return "right";
-    case 3: return "center";
-    case 4: return "both";
+    case SO_ALIGN_RIGHT: return "right";
+    case SO_ALIGN_CENTER: return "center";
+    case SO_ALIGN_JUSTIFY: return "both";
     default: return "left";
     }
 }

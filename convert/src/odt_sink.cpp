@@ -26,13 +26,15 @@ constexpr std::string_view kNamespaces =
     "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
     "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" office:version=\"1.3\"";
-constexpr std::string_view kMediaType = "application/vnd.oasis.opendocument.text";
+
+// The package's media type, as the formats table serves it.
+std::string_view media_type() { return format_info(Format::Odt).mediaType; }
 
 const char* text_align(int32_t alignment) {
     switch (alignment) {
-    case 2: return "end";
-    case 3: return "center";
-    case 4: return "justify";
+    case SO_ALIGN_RIGHT: return "end";
+    case SO_ALIGN_CENTER: return "center";
+    case SO_ALIGN_JUSTIFY: return "justify";
     default: return "start";
     }
 }
@@ -118,7 +120,7 @@ public:
         zip.deflated("META-INF/manifest.xml", std::string(kProlog) +
             "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.3\">"
             "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" manifest:media-type=\"" +
-            std::string(kMediaType) + "\"/>"
+            std::string(media_type()) + "\"/>"
             "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
             "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
             "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>"
@@ -127,7 +129,7 @@ public:
     }
 
 private:
-    void begin_document(std::string&) override { parts_.zip.stored("mimetype", kMediaType); }
+    void begin_document(std::string&) override { parts_.zip.stored("mimetype", media_type()); }
     void end_document(std::string&, const Metadata&) override {}
 
     // The paragraph properties of `l` (with `alignment`) that differ from

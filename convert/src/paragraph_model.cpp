@@ -22,9 +22,9 @@ AttributeSet attribute_bit(int32_t code) {
 
 const char* alignment_name(int32_t code) {
     switch (code) {
-    case 2: return "right";
-    case 3: return "center";
-    case 4: return "justify";
+    case SO_ALIGN_RIGHT: return "right";
+    case SO_ALIGN_CENTER: return "center";
+    case SO_ALIGN_JUSTIFY: return "justify";
     default: return "left";
     }
 }

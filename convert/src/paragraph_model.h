@@ -70,7 +70,7 @@ inline std::string attribute_list(AttributeSet set, const char* Attribute::*fiel
 }
 
 struct Layout {
-    int32_t alignment = 1; // 1 left, 2 right, 3 centre, 4 justified
+    int32_t alignment = SO_ALIGN_LEFT; // an SoAlignment
     int32_t left = 0;      // indents in twips
     int32_t right = 0;
     int32_t firstLine = 0; // relative to the left indent
